@@ -38,6 +38,7 @@ private slots:
     void twoTasksAtOnce();
     void noSubscriber();
     void nestedEventLoopInSubscriber();
+    void destroyedTaskLeavesChildRunning();
 
 private:
     void writeScript(const QByteArray& body);
@@ -452,6 +453,26 @@ exit 3)");
     QCOMPARE(seen[1].first + seen[2].first, 125); // 50 and 75, in either order across the streams
     QCOMPARE(seen[3].second, true);
     QCOMPARE(task.UserStateText(), QStringLiteral("下载失败 错误码:3"));
+}
+
+void DownloadRunTest::destroyedTaskLeavesChildRunning()
+{
+    writeScript(R"(printf '[#a 1KiB/4KiB(25%%) CN:1 DL:1KiB]\n'
+sleep 0.3
+for i in $(seq 1 2000); do printf '[#a 2KiB/4KiB(50%%) CN:1 DL:1KiB]\n'; done
+echo done > "finished-$$")");
+    auto* task = new DownloaddoNot10;
+    int events = 0;
+    task->add_OnStatusUpdated([&](std::shared_ptr<const Status>) { ++events; });
+    task->Run("http://127.0.0.1:1/f.bin", "DuvArov", "");
+    const int pid = task->processId;
+    QTRY_COMPARE(events, 1);
+    delete task;
+    // The child goes on to its end (its output, more than a pipe holds, is still read away).
+    const QString marker = QStringLiteral("finished-%1").arg(pid);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 10000));
+    QTest::qWait(100);
+    QCOMPARE(events, 1);
 }
 
 QTEST_GUILESS_MAIN(DownloadRunTest)
