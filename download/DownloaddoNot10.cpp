@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 
@@ -54,6 +55,76 @@ std::optional<int> firstPercentage(QStringView line)
         return int(value);
     }
     return std::nullopt;
+}
+
+// The texts the line kinds are recognised by, found in one pass over the line (a line is tested for all of
+// them anyway, and most lines, the readouts, hold none).
+enum LineMarker : unsigned {
+    DownloadProgress = 1u << 0,
+    EqualsRun = 1u << 1,
+    DashRun = 1u << 2,
+    FileTag = 1u << 3,
+    ErrorOccurred = 1u << 4,
+    NetworkProblem = 1u << 5,
+    WillResume = 1u << 6,
+    DownloadComplete = 1u << 7,
+    AlreadyComplete = 1u << 8,
+    Redirecting = 1u << 9,
+};
+
+unsigned markersIn(QStringView line)
+{
+    const char16_t* d = line.utf16();
+    const qsizetype n = line.size();
+    const auto at = [&](qsizetype i, std::u16string_view needle) {
+        return n - i >= qsizetype(needle.size()) && std::equal(needle.begin(), needle.end(), d + i);
+    };
+    unsigned found = 0;
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        switch (d[i]) {
+        case u'D':
+            if (at(i, u"Download Progress"))
+                found |= DownloadProgress;
+            else if (at(i, u"Download complete:"))
+                found |= DownloadComplete;
+            break;
+        case u'=':
+            if (d[i + 1] == u'=' && d[i + 2] == u'=')
+                found |= EqualsRun;
+            break;
+        case u'-':
+            if (d[i + 1] == u'-' && d[i + 2] == u'-')
+                found |= DashRun;
+            break;
+        case u'F':
+            if (at(i, u"FILE:"))
+                found |= FileTag;
+            break;
+        case u'e':
+            if (at(i, u"error occurred"))
+                found |= ErrorOccurred;
+            break;
+        case u'N':
+            if (at(i, u"Network problem"))
+                found |= NetworkProblem;
+            break;
+        case u'a':
+            if (at(i, u"aria2 will resume"))
+                found |= WillResume;
+            break;
+        case u'h':
+            if (at(i, u"has already complete"))
+                found |= AlreadyComplete;
+            break;
+        case u'R':
+            if (at(i, u"Redirecting to"))
+                found |= Redirecting;
+            break;
+        default:
+            break;
+        }
+    }
+    return found;
 }
 
 bool isBlank(QStringView line)
@@ -394,18 +465,17 @@ void DownloaddoNot10::ParseOutputLine(std::optional<QString> line)
         if (!line || isBlank(*line))
             return;
         const QString& text = *line;
+        const unsigned found = markersIn(text);
 
-        if (text.contains(u"Download Progress") || text.contains(u"===") || text.contains(u"---")
-            || text.contains(u"FILE:"))
+        if (found & (DownloadProgress | EqualsRun | DashRun | FileTag))
             return;
 
-        if (text.startsWith(u"Exception") || text.contains(u"error occurred") || text.contains(u"Network problem")
-            || text.contains(u"aria2 will resume")) {
+        if (text.startsWith(u"Exception") || (found & (ErrorOccurred | NetworkProblem | WillResume))) {
             userStateText_ = text;
             return;
         }
 
-        if (text.contains(u"Download complete:") || text.contains(u"has already complete")) {
+        if (found & (DownloadComplete | AlreadyComplete)) {
             constexpr QStringView marker = u"complete:";
             const qsizetype first = text.indexOf(marker);
             if (first < 0)
@@ -430,7 +500,7 @@ void DownloaddoNot10::ParseOutputLine(std::optional<QString> line)
             return;
         }
 
-        if (text.contains(u"Redirecting to"))
+        if (found & Redirecting)
             return;
 
         if (text.startsWith(u'[') && text.endsWith(u']')) {

@@ -101,6 +101,10 @@ void DownloadLinesTest::parseOutputLine_data()
                                   << p0 << "S0" << "E0" << 7 << "U0" << "F0" << 0 << L{};
     QTest::newRow("equals signs with percentage") << p0 << "====== 50%" << p0 << "S0" << "E0" << 7 << "U0" << "F0" << 0
                                                   << L{};
+    QTest::newRow("marker at the very end") << p0 << "x 50% ==" "=" << p0 << "S0" << "E0" << 7 << "U0" << "F0" << 0
+                                            << L{};
+    QTest::newRow("two signs are no marker") << p0 << "x 50% == --" << p0 << "S0" << "E0" << 50 << "U0" << "F0" << 1
+                                             << L{50};
     QTest::newRow("dashes") << p0 << "-----------------------" << p0 << "S0" << "E0" << 7 << "U0" << "F0" << 0 << L{};
     QTest::newRow("FILE: with percentage") << p0 << "FILE: /tmp/a.bin 50%" << p0 << "S0" << "E0" << 7 << "U0" << "F0"
                                            << 0 << L{};
@@ -133,6 +137,8 @@ void DownloadLinesTest::parseOutputLine_data()
     QTest::newRow("path ends at the next complete:") << p0 << "Download complete: /a/b complete: /c"
                                                      << "33.2MiB/33.2MiB(100%)" << "" << "E0" << 7 << "U0" << "/a/b"
                                                      << 1 << L{100};
+    QTest::newRow("marker after a false start") << p0 << "Download Download complete: /a" << "33.2MiB/33.2MiB(100%)"
+                                                << "" << "E0" << 7 << "U0" << "/a" << 1 << L{100};
     QTest::newRow("progress text without slash") << "33.2MiB(99%)" << "Download complete: /a" << "33.2MiB/33.2MiB(100%)"
                                                  << "" << "E0" << 7 << "U0" << "/a" << 1 << L{100};
     QTest::newRow("completion before any readout") << "" << "Download complete: /a/b.zip" << "" << "S0" << "E0" << 7
