@@ -260,6 +260,9 @@ void DownloaddoNot10::RunDownloadAsync(const QString& url, const QString& folder
         }));
 
     process->start();
+    // Learn at once whether the program could be executed (a matter of an exec, not of the download), so
+    // that a start failure has ended the run when Run returns, as a missing downloader has.
+    process->waitForStarted(5000);
     if (process_ == process && process->state() != QProcess::NotRunning)
         processId = int(process->processId());
 }

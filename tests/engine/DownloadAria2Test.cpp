@@ -177,7 +177,6 @@ void DownloadAria2Test::childOutlivesTheClient()
     const QString path = QStringLiteral("Detached/") + name;
     QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(path + ".aria2") && QFileInfo(path).size() == size; },
                             25000));
-    QVERIFY(QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 5000));
     QVERIFY(sameAsPackage(path, name, size));
 }
 

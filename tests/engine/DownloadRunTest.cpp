@@ -25,6 +25,7 @@ private slots:
     void missingDownloader();
     void optionLikeAddress();
     void folderCannotBeCreated();
+    void startFailure();
     void childArguments_data();
     void childArguments();
     void successfulRun();
@@ -167,6 +168,26 @@ void DownloadRunTest::folderCannotBeCreated()
     QCOMPARE(task.exitCode, -1);
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists("started"));
+}
+
+void DownloadRunTest::startFailure()
+{
+    // A downloader that cannot be executed, started directly (no stdbuf on the search path).
+    writeScript("exit 0");
+    QVERIFY(QFile::setPermissions(script_, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(work_.path()));
+    DownloaddoNot10 task;
+    StatusRecorder recorder(task);
+    task.Run("http://127.0.0.1:1/a.zip", "DuvArov", "");
+    qputenv("PATH", path);
+    // Ended before Run returned.
+    QCOMPARE(recorder.events.size(), 1);
+    QVERIFY(recorder.onlyLastIdle());
+    QVERIFY2(!recorder.last().userStateText.isEmpty(), "no failure text");
+    QCOMPARE(task.exitCode, -1);
+    QTest::qWait(100);
+    QCOMPARE(recorder.events.size(), 1);
 }
 
 void DownloadRunTest::childArguments_data()
@@ -378,7 +399,7 @@ void DownloadRunTest::twoTasksAtOnce()
 {
     writeScript(R"(case "$2" in
 *slow*) printf '[#a 1KiB/9KiB(11%%) CN:1 DL:1KiB]\n'; exec sleep 30 ;;
-*) printf '[#b 1KiB/2KiB(50%%) CN:1 DL:5KiB]\n'; sleep 0.5; printf 'Download complete: %s/DuvArov/b\n' "$PWD" ;;
+*) printf '[#b 1KiB/2KiB(50%%) CN:1 DL:5KiB]\n'; sleep 1; printf 'Download complete: %s/DuvArov/b\n' "$PWD" ;;
 esac)");
     DownloaddoNot10 slow, quick;
     auto slowBar = std::make_shared<RecordingSink>();
