@@ -76,8 +76,10 @@ unsigned markersIn(QStringView line)
 {
     const char16_t* d = line.utf16();
     const qsizetype n = line.size();
+    // The first character has matched already; the second rules out nearly every other candidate cheaply.
     const auto at = [&](qsizetype i, std::u16string_view needle) {
-        return n - i >= qsizetype(needle.size()) && std::equal(needle.begin(), needle.end(), d + i);
+        return d[i + 1] == needle[1] && n - i >= qsizetype(needle.size())
+            && std::equal(needle.begin() + 2, needle.end(), d + i + 2);
     };
     unsigned found = 0;
     for (qsizetype i = 0; i + 2 < n; ++i) {
@@ -512,15 +514,26 @@ void DownloaddoNot10::ParseOutputLine(std::optional<QString> line)
                 body = body.mid(1);
             while (!body.isEmpty() && (body.back() == u'[' || body.back() == u']'))
                 body.chop(1);
-            const QList<QStringView> tokens = body.split(u' ');
-            progressText = tokens.size() > 1 ? tokens[1].toString() : QString();
-            for (qsizetype i = 2; i < tokens.size(); ++i) {
-                const QStringView token = tokens[i];
-                if (token.startsWith(u"ETA:"))
-                    etaText = token.mid(4).trimmed().toString();
-                else if (token.startsWith(u"DL:"))
-                    speedText = token.mid(3).trimmed().toString();
+            // Tokens at every single space (two spaces give an empty token): the identifier, the sizes with
+            // the percentage, then name:value tokens of which DL and ETA are read.
+            QStringView second;
+            qsizetype index = 0;
+            for (qsizetype from = 0; from <= body.size(); ++index) {
+                qsizetype space = body.indexOf(u' ', from);
+                if (space < 0)
+                    space = body.size();
+                const QStringView token = body.sliced(from, space - from);
+                from = space + 1;
+                if (index == 1) {
+                    second = token;
+                } else if (index >= 2) {
+                    if (token.startsWith(u"ETA:"))
+                        etaText = token.sliced(4).trimmed().toString();
+                    else if (token.startsWith(u"DL:"))
+                        speedText = token.sliced(3).trimmed().toString();
+                }
             }
+            progressText = second.toString();
         }
         const std::optional<int> percentage = firstPercentage(text);
         if (percentage) {
