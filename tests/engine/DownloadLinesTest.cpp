@@ -29,6 +29,29 @@ private slots:
 };
 
 namespace {
+// The task fields a line changes, as expected-value columns, and their check against a task.
+void addFieldColumns()
+{
+    QTest::addColumn<QString>("progressText");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("eta");
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<QString>("userState");
+    QTest::addColumn<QString>("filePath");
+    QTest::addColumn<int>("events");
+}
+
+void compareFields(const DownloaddoNot10& task, const StatusRecorder& recorder)
+{
+    QTEST(task.progressText, "progressText");
+    QTEST(task.speedText, "speed");
+    QTEST(task.etaText, "eta");
+    QTEST(task.progress, "progress");
+    QTEST(task.UserStateText(), "userState");
+    QTEST(task.filePath, "filePath");
+    QTEST(int(recorder.events.size()), "events");
+}
+
 const QString esc = QStringLiteral("\x1b");
 QString notice(const QString& text)
 {
@@ -42,13 +65,7 @@ void DownloadLinesTest::parseOutputLine_data()
     // Start state of every row: progressText P0, speed "S0", eta "E0", progress 7, user state "U0", file "F0".
     QTest::addColumn<QString>("startProgressText");
     QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("progressText");
-    QTest::addColumn<QString>("speed");
-    QTest::addColumn<QString>("eta");
-    QTest::addColumn<int>("progress");
-    QTest::addColumn<QString>("userState");
-    QTest::addColumn<QString>("filePath");
-    QTest::addColumn<int>("events");
+    addFieldColumns();
     QTest::addColumn<QList<int>>("bar");
 
     const QString p0 = QStringLiteral("400.0KiB/33.2MiB(1%)");
@@ -172,13 +189,9 @@ void DownloadLinesTest::parseOutputLine()
 
     task.ParseOutputLine(line);
 
-    QTEST(task.progressText, "progressText");
-    QTEST(task.speedText, "speed");
-    QTEST(task.etaText, "eta");
-    QTEST(task.progress, "progress");
-    QTEST(task.UserStateText(), "userState");
-    QTEST(task.filePath, "filePath");
-    QTEST(int(recorder.events.size()), "events");
+    compareFields(task, recorder);
+    if (QTest::currentTestFailed())
+        return;
     QTEST(sink->values(), "bar");
     if (!recorder.events.isEmpty()) {
         // The snapshot is taken after the line's changes.
@@ -206,13 +219,7 @@ void DownloadLinesTest::streamEndNoticeIsIgnored()
 void DownloadLinesTest::lineSequences_data()
 {
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QString>("progressText");
-    QTest::addColumn<QString>("speed");
-    QTest::addColumn<QString>("eta");
-    QTest::addColumn<int>("progress");
-    QTest::addColumn<QString>("userState");
-    QTest::addColumn<QString>("filePath");
-    QTest::addColumn<int>("events");
+    addFieldColumns();
 
     // What aria2c 1.36 prints, through stdbuf with LC_ALL=C, for a download, a re-run after completion and a 404.
     const QStringList results{"", "Download Results:", "gid   |stat|avg speed  |path/URI",
@@ -256,13 +263,9 @@ void DownloadLinesTest::lineSequences()
     StatusRecorder recorder(task);
     for (const QString& line : lines)
         task.ParseOutputLine(line);
-    QTEST(task.progressText, "progressText");
-    QTEST(task.speedText, "speed");
-    QTEST(task.etaText, "eta");
-    QTEST(task.progress, "progress");
-    QTEST(task.UserStateText(), "userState");
-    QTEST(task.filePath, "filePath");
-    QTEST(int(recorder.events.size()), "events");
+    compareFields(task, recorder);
+    if (QTest::currentTestFailed())
+        return;
     for (const auto& e : recorder.events)
         QVERIFY(!e->isIdle);
 }

@@ -22,17 +22,15 @@ private slots:
     void init();
     void cleanupTestCase();
 
-    void missingDownloader();
-    void optionLikeAddress();
-    void folderCannotBeCreated();
-    void startFailure();
+    void runEndsAtOnce_data();
+    void runEndsAtOnce();
     void childArguments_data();
     void childArguments();
     void successfulRun();
-    void successDoesNotMoveTheBar();
     void failedRun_data();
     void failedRun();
-    void overHundredPercent();
+    void barAndProgress_data();
+    void barAndProgress();
     void stop_data();
     void stop();
     void stopOnIdleTask();
@@ -117,76 +115,67 @@ bool DownloadRunTest::waitIdle(const StatusRecorder& recorder, int timeoutMs)
     return true;
 }
 
-void DownloadRunTest::missingDownloader()
+void DownloadRunTest::runEndsAtOnce_data()
 {
-    QFile::remove(script_);
-    DownloaddoNot10 task;
-    StatusRecorder recorder(task);
-    task.Run("http://127.0.0.1:1/a.zip", "DuvArov", "");
-    // All of it before Run returns.
-    QCOMPARE(recorder.events.size(), 1);
-    QVERIFY(recorder.onlyLastIdle());
-    QCOMPARE(recorder.last().userStateText, QStringLiteral("找不到 aria2c.exe"));
-    QCOMPARE(recorder.last().progress, 0);
-    QCOMPARE(recorder.last().speedText, QStringLiteral("0B"));
-    QCOMPARE(task.exitCode, -1);
-    QVERIFY(task.isIdle);
-    QVERIFY(!QFileInfo::exists("DuvArov"));
-    QTest::qWait(50);
-    QCOMPARE(recorder.events.size(), 1);
+    QTest::addColumn<QString>("downloader"); // "missing", "script" or "not executable"
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("userState"); // empty: the platform's own message, whatever it says
+    QTest::addColumn<bool>("folderCreated");
+
+    QTest::newRow("downloader missing") << "missing" << "http://127.0.0.1:1/a.zip" << "DuvArov/x"
+                                        << QStringLiteral("找不到 aria2c.exe") << false;
+    QTest::newRow("address that aria2c would read as an option")
+        << "script" << "--input-file=/etc/passwd" << "DuvArov/x" << QStringLiteral("下载地址无效") << false;
+    QTest::newRow("folder cannot be created") << "script" << "http://127.0.0.1:1/a.zip" << "blocker/sub" << ""
+                                              << false;
+    // Started directly, as there is no stdbuf on the search path then.
+    QTest::newRow("downloader cannot be started") << "not executable" << "http://127.0.0.1:1/a.zip" << "DuvArov/x"
+                                                  << "" << true;
 }
 
-void DownloadRunTest::optionLikeAddress()
+void DownloadRunTest::runEndsAtOnce()
 {
-    writeScript("echo started > started\nexit 0");
-    DownloaddoNot10 task;
-    StatusRecorder recorder(task);
-    task.Run("--input-file=/etc/passwd", "DuvArov", "");
-    QCOMPARE(recorder.events.size(), 1);
-    QVERIFY(recorder.onlyLastIdle());
-    QCOMPARE(recorder.last().userStateText, QStringLiteral("下载地址无效"));
-    QCOMPARE(task.exitCode, -1);
-    QTest::qWait(200);
-    QVERIFY(!QFileInfo::exists("started"));
-    QVERIFY(!QFileInfo::exists("DuvArov"));
-    QCOMPARE(recorder.events.size(), 1);
-}
+    QFETCH(QString, downloader);
+    QFETCH(QString, url);
+    QFETCH(QString, folder);
+    QFETCH(QString, userState);
+    QFETCH(bool, folderCreated);
 
-void DownloadRunTest::folderCannotBeCreated()
-{
-    writeScript("echo started > started\nexit 0");
+    QFile::remove("started");
     QFile blocker("blocker");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    DownloaddoNot10 task;
-    StatusRecorder recorder(task);
-    task.Run("http://127.0.0.1:1/a.zip", "blocker/sub", "");
-    QCOMPARE(recorder.events.size(), 1);
-    QVERIFY(recorder.onlyLastIdle());
-    // The platform's own message.
-    QVERIFY2(!recorder.last().userStateText.isEmpty(), "no failure text");
-    QCOMPARE(task.exitCode, -1);
-    QTest::qWait(200);
-    QVERIFY(!QFileInfo::exists("started"));
-}
-
-void DownloadRunTest::startFailure()
-{
-    // A downloader that cannot be executed, started directly (no stdbuf on the search path).
-    writeScript("exit 0");
-    QVERIFY(QFile::setPermissions(script_, QFile::ReadOwner | QFile::WriteOwner));
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(work_.path()));
+    if (downloader == "missing") {
+        QFile::remove(script_);
+    } else {
+        writeScript("echo started > started\nexit 0");
+        if (downloader == "not executable") {
+            QVERIFY(QFile::setPermissions(script_, QFile::ReadOwner | QFile::WriteOwner));
+            qputenv("PATH", QFile::encodeName(work_.path()));
+        }
+    }
+
     DownloaddoNot10 task;
     StatusRecorder recorder(task);
-    task.Run("http://127.0.0.1:1/a.zip", "DuvArov", "");
+    task.Run(url, folder, "");
     qputenv("PATH", path);
-    // Ended before Run returned.
+
+    // All of it before Run returns.
     QCOMPARE(recorder.events.size(), 1);
     QVERIFY(recorder.onlyLastIdle());
-    QVERIFY2(!recorder.last().userStateText.isEmpty(), "no failure text");
+    QVERIFY(task.isIdle);
+    if (userState.isEmpty())
+        QVERIFY2(!recorder.last().userStateText.isEmpty(), "no failure text");
+    else
+        QCOMPARE(recorder.last().userStateText, userState);
+    QCOMPARE(recorder.last().progress, 0);
+    QCOMPARE(recorder.last().speedText, QStringLiteral("0B"));
     QCOMPARE(task.exitCode, -1);
-    QTest::qWait(100);
+    QCOMPARE(QFileInfo(folder).isDir(), folderCreated);
+    QTest::qWait(150);
+    QVERIFY(!QFileInfo::exists("started"));
     QCOMPARE(recorder.events.size(), 1);
 }
 
@@ -275,22 +264,6 @@ printf '\nDownload Results:\n======+====\n(OK):download completed.')");
     QCOMPARE(sink->values().last(), 100);
 }
 
-void DownloadRunTest::successDoesNotMoveTheBar()
-{
-    writeScript(R"(printf '[#a 1.0MiB/4.0MiB(40%%) CN:1 DL:1.0MiB ETA:3s]\n')");
-    DownloaddoNot10 task;
-    auto sink = std::make_shared<RecordingSink>();
-    task.progressBar = sink;
-    StatusRecorder recorder(task);
-    task.Run("http://127.0.0.1:1/f.bin", "DuvArov", "");
-    QVERIFY(waitIdle(recorder));
-    QCOMPARE(recorder.events.size(), 2);
-    QCOMPARE(recorder.last().progress, 100);
-    QCOMPARE(recorder.last().speedText, QString());
-    QCOMPARE(recorder.last().progressText, QStringLiteral("1.0MiB/4.0MiB(40%)"));
-    QCOMPARE(sink->values(), (QList<int>{0, 40}));
-}
-
 void DownloadRunTest::failedRun_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -327,9 +300,26 @@ void DownloadRunTest::failedRun()
     QCOMPARE(task.UserStateText(), recorder.last().userStateText);
 }
 
-void DownloadRunTest::overHundredPercent()
+void DownloadRunTest::barAndProgress_data()
 {
-    writeScript("printf '[#a 15KiB/10KiB(150%%) CN:1 DL:1KiB]\\n'\nexit 5");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("lineProgress");
+    QTest::addColumn<int>("finalProgress");
+    QTest::addColumn<QString>("finalSpeed");
+    QTest::addColumn<QList<int>>("bar");
+
+    // A successful run sets progress 100 but leaves the bar where the lines put it.
+    QTest::newRow("success without completion line")
+        << QByteArray("printf '[#a 1.0MiB/4.0MiB(40%%) CN:1 DL:1.0MiB ETA:3s]\\n'") << 40 << 100 << "" << QList<int>{0, 40};
+    // progress keeps 150, the bar shows 100.
+    QTest::newRow("150 percent") << QByteArray("printf '[#a 15KiB/10KiB(150%%) CN:1 DL:1KiB]\\n'\nexit 5") << 150 << 150
+                                 << "1KiB" << QList<int>{0, 100};
+}
+
+void DownloadRunTest::barAndProgress()
+{
+    QFETCH(QByteArray, body);
+    writeScript(body);
     DownloaddoNot10 task;
     auto sink = std::make_shared<RecordingSink>();
     task.progressBar = sink;
@@ -337,11 +327,11 @@ void DownloadRunTest::overHundredPercent()
     task.Run("http://127.0.0.1:1/f.bin", "DuvArov", "");
     QVERIFY(waitIdle(recorder));
     QCOMPARE(recorder.events.size(), 2);
-    QCOMPARE(recorder.events[0]->progress, 150);
-    QCOMPARE(recorder.last().progress, 150);
-    QCOMPARE(recorder.last().speedText, QStringLiteral("1KiB"));
-    QCOMPARE(task.progress, 150);
-    QCOMPARE(sink->values(), (QList<int>{0, 100}));
+    QTEST(recorder.events[0]->progress, "lineProgress");
+    QTEST(recorder.last().progress, "finalProgress");
+    QTEST(recorder.last().speedText, "finalSpeed");
+    QCOMPARE(recorder.last().progressText, recorder.events[0]->progressText);
+    QTEST(sink->values(), "bar");
 }
 
 void DownloadRunTest::stop_data()
