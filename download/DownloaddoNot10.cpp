@@ -11,12 +11,13 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <string_view>
-#include <filesystem>
 #include <system_error>
 
 #ifdef Q_OS_WIN
+#define NOMINMAX
 #include <windows.h>
 #endif
 
@@ -229,6 +230,9 @@ void DownloaddoNot10::RunDownloadAsync(const QString& url, const QString& folder
     }
 #endif
 
+    // Callers run only idle tasks; were a child still attached, it is left to finish on its own rather than
+    // have two children report into one run.
+    detachProcess();
     auto* process = new QProcess;
     process_ = process;
     stdoutLines_ = OutputLineSplitter();
