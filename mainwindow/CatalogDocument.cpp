@@ -290,7 +290,7 @@ std::optional<CatalogDocument::UpdateOffer> CatalogDocument::updateOffer() const
     return offer;
 }
 
-std::optional<CatalogDocument::UpdateOffer> CatalogDocument::updateOfferFor(QStringView ownVersion) const
+std::optional<CatalogDocument::UpdateOffer> CatalogDocument::updateOfferFor(const QString& ownVersion) const
 {
     const std::optional<ClientVersion> own = ClientVersion::parse(ownVersion);
     std::optional<UpdateOffer> offer = updateOffer();

@@ -70,7 +70,7 @@ public:
     std::optional<UpdateOffer> updateOffer() const;
     // The offer, only when it names a newer version than ownVersion (also nullopt when ownVersion is
     // not a version).
-    std::optional<UpdateOffer> updateOfferFor(QStringView ownVersion) const;
+    std::optional<UpdateOffer> updateOfferFor(const QString& ownVersion) const;
 
     // Categories in the order they first occur among /DuvArov/Pack/Item; an item without Sort
     // contributes the empty text. Compared character for character.
