@@ -1,12 +1,12 @@
 #include "CatalogDocument.h"
 
+#include "IntegerText.h"
 #include "XmlEncoding.h"
 #include "ZuvaConfig.h"
 
 #include <pugixml.hpp>
 
 #include <cstring>
-#include <limits>
 #include <string_view>
 #include <unordered_set>
 
@@ -82,51 +82,11 @@ void forEachItemOf(const pugi::xml_document& document, const QString& category, 
     });
 }
 
-bool isNumberSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::optional<qint64> parseSizeText(std::string_view text)
-{
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n && isNumberSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const size_t digitsStart = i;
-    // Accumulate as a negative number: its range reaches one further than the positive one.
-    qint64 value = 0;
-    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
-    while (i < n && text[i] >= '0' && text[i] <= '9') {
-        const int digit = text[i] - '0';
-        if (value < (lowest + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-        ++i;
-    }
-    if (i == digitsStart)
-        return std::nullopt;
-    while (i < n && isNumberSpace(text[i]))
-        ++i;
-    if (i != n)
-        return std::nullopt;
-    if (negative)
-        return value;
-    if (value == lowest)
-        return std::nullopt;
-    return -value;
-}
-
 CatalogDocument::Item toItem(pugi::xml_node item)
 {
     CatalogDocument::Item result;
     result.name = QString::fromUtf8(item.attribute("Name").value());
-    result.size = parseSizeText(item.attribute("Size").value()).value_or(0);
+    result.size = IntegerText::parse(std::string_view(item.attribute("Size").value())).value_or(0);
     return result;
 }
 
@@ -375,12 +335,5 @@ QString CatalogDocument::remoteToolInstallerUrl() const
 
 std::optional<qint64> CatalogDocument::parseSize(QStringView text)
 {
-    QByteArray ascii;
-    ascii.reserve(text.size());
-    for (QChar c : text) {
-        if (c.unicode() > 0x7F)
-            return std::nullopt;
-        ascii.append(char(c.unicode()));
-    }
-    return parseSizeText(std::string_view(ascii.constData(), size_t(ascii.size())));
+    return IntegerText::parse(text);
 }

@@ -29,6 +29,10 @@ public:
     // has been read. The future finishes on this object's thread: without a result on success, with a
     // CatalogueError (its message says what went wrong) on failure, when target stays empty.
     // target must outlive the load; destroying the loader abandons it (the future is cancelled).
+    //
+    //   loader->LoadCatalogue(catalogDoc)
+    //       .then(window, [window] { /* loaded: message, categories, first page ... */ })
+    //       .onFailed(window, [window](const CatalogueError& e) { /* error box with e.message() */ });
     QFuture<void> LoadCatalogue(CatalogDocument& target);
     // The same for a given address (the stand-in server in tests).
     QFuture<void> LoadCatalogue(CatalogDocument& target, const QUrl& url);
@@ -36,10 +40,10 @@ public:
     // The address of the most recent request.
     QUrl lastUrl() const { return lastUrl_; }
 
+private:
     // The reason a finished reply is no catalogue body, or an empty text when it is one.
     static QString replyFailure(QNetworkReply* reply);
 
-private:
     QNetworkAccessManager* network_;
     QUrl lastUrl_;
 };

@@ -1,39 +1,20 @@
 #include "ClientVersion.h"
 
+#include "IntegerText.h"
+
 #include <QStringList>
 
 namespace {
 
-// The white space a number may carry around it: tab, line feed, vertical tab, form feed, carriage
-// return and space.
-bool isNumberSpace(QChar c)
-{
-    return c == u' ' || (c.unicode() >= 0x09 && c.unicode() <= 0x0D);
-}
-
+// A part is a whole number as sizes are written, but without a minus sign and within 0..2^31-1.
 std::optional<int> parsePart(QStringView part)
 {
-    qsizetype i = 0;
-    const qsizetype n = part.size();
-    while (i < n && isNumberSpace(part[i]))
-        ++i;
-    if (i < n && part[i] == u'+')
-        ++i;
-    const qsizetype digitsStart = i;
-    qint64 value = 0;
-    while (i < n && part[i] >= u'0' && part[i] <= u'9') {
-        value = value * 10 + (part[i].unicode() - u'0');
-        if (value > 2147483647)
-            return std::nullopt;
-        ++i;
-    }
-    if (i == digitsStart)
+    if (part.contains(u'-'))
         return std::nullopt;
-    while (i < n && isNumberSpace(part[i]))
-        ++i;
-    if (i != n)
+    const std::optional<qint64> value = IntegerText::parse(part);
+    if (!value || *value > 2147483647)
         return std::nullopt;
-    return int(value);
+    return int(*value);
 }
 
 } // namespace

@@ -27,22 +27,24 @@ struct WideForm
 
 WideForm wideForm(const QByteArray& bytes)
 {
-    if (startsWith(bytes, "\x00\x00\xFE\xFF", 4))
-        return {QStringLiteral("UTF-32BE"), 4};
-    if (startsWith(bytes, "\xFF\xFE\x00\x00", 4))
-        return {QStringLiteral("UTF-32LE"), 4};
-    if (startsWith(bytes, "\xFE\xFF", 2))
-        return {QStringLiteral("UTF-16BE"), 2};
-    if (startsWith(bytes, "\xFF\xFE", 2))
-        return {QStringLiteral("UTF-16LE"), 2};
-    if (startsWith(bytes, "\x00\x00\x00\x3C", 4))
-        return {QStringLiteral("UTF-32BE"), 0};
-    if (startsWith(bytes, "\x3C\x00\x00\x00", 4))
-        return {QStringLiteral("UTF-32LE"), 0};
-    if (startsWith(bytes, "\x00\x3C\x00\x3F", 4))
-        return {QStringLiteral("UTF-16BE"), 0};
-    if (startsWith(bytes, "\x3C\x00\x3F\x00", 4))
-        return {QStringLiteral("UTF-16LE"), 0};
+    struct Signature
+    {
+        const char* bytes;
+        qsizetype length;
+        const char* encoding;
+        bool isBom;
+    };
+    // Longer signatures first: FF FE 00 00 is UTF-32 LE, not UTF-16 LE.
+    static constexpr Signature signatures[] = {
+        {"\x00\x00\xFE\xFF", 4, "UTF-32BE", true}, {"\xFF\xFE\x00\x00", 4, "UTF-32LE", true},
+        {"\xFE\xFF", 2, "UTF-16BE", true},         {"\xFF\xFE", 2, "UTF-16LE", true},
+        {"\x00\x00\x00\x3C", 4, "UTF-32BE", false}, {"\x3C\x00\x00\x00", 4, "UTF-32LE", false},
+        {"\x00\x3C\x00\x3F", 4, "UTF-16BE", false}, {"\x3C\x00\x3F\x00", 4, "UTF-16LE", false},
+    };
+    for (const Signature& s : signatures) {
+        if (startsWith(bytes, s.bytes, s.length))
+            return {QString::fromLatin1(s.encoding), s.isBom ? s.length : 0};
+    }
     return {};
 }
 

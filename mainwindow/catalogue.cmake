@@ -5,6 +5,7 @@ add_library(zuva_catalogue STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CatalogueError.cpp ${CMAKE_CURRENT_LIST_DIR}/CatalogueError.h
   ${CMAKE_CURRENT_LIST_DIR}/CatalogueLoader.cpp ${CMAKE_CURRENT_LIST_DIR}/CatalogueLoader.h
   ${CMAKE_CURRENT_LIST_DIR}/ClientVersion.cpp ${CMAKE_CURRENT_LIST_DIR}/ClientVersion.h
+  ${CMAKE_CURRENT_LIST_DIR}/IntegerText.cpp ${CMAKE_CURRENT_LIST_DIR}/IntegerText.h
   ${CMAKE_CURRENT_LIST_DIR}/ScriptUrl.cpp ${CMAKE_CURRENT_LIST_DIR}/ScriptUrl.h
   ${CMAKE_CURRENT_LIST_DIR}/XmlEncoding.cpp ${CMAKE_CURRENT_LIST_DIR}/XmlEncoding.h)
 target_include_directories(zuva_catalogue PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -198,9 +198,12 @@ void CatalogueFetchTest::failures()
     CatalogDocument document;
     QVERIFY(document.setContent("<DuvArov/>"));
     CatalogueLoader loader;
-    const QFuture<void> future = loader.LoadCatalogue(document);
-    QVERIFY(waitFor(future));
-    const QString message = failureOf(future);
+    // Handled the way the start-up sequence handles it: a continuation on the loader's thread.
+    QString message;
+    const QFuture<void> handled = loader.LoadCatalogue(document)
+                                      .then(&loader, [] { QFAIL("the load succeeded"); })
+                                      .onFailed(&loader, [&](const CatalogueError& e) { message = e.message(); });
+    QVERIFY(waitFor(handled));
     for (const QString& part : messageParts)
         QVERIFY2(message.contains(part), qPrintable(message + " lacks " + part));
     QVERIFY(!document.isLoaded());

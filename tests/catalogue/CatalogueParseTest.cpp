@@ -1,6 +1,7 @@
 #include "CatalogDocument.h"
 #include "XmlEncoding.h"
 
+#include <QStringEncoder>
 #include <QTest>
 
 // Decoding (byte order mark, XML declaration, Chinese and Windows code pages) and the parse's
@@ -67,6 +68,10 @@ void CatalogueParseTest::encodings_data()
     QTest::newRow("UTF-16 LE with mark") << utf16(wide, false, true) << "UTF-16LE" << name << sort;
     QTest::newRow("UTF-16 BE with mark") << utf16(wide, true, true) << "UTF-16BE" << name << sort;
     QTest::newRow("UTF-16 LE without mark") << utf16(wide, false, false) << "UTF-16LE" << name << sort;
+    QTest::newRow("UTF-32 LE with mark")
+        << QByteArray(QStringEncoder(QStringConverter::Utf32LE, QStringConverter::Flag::WriteBom).encode(wide))
+        << "UTF-32LE"
+        << name << sort;
     QTest::newRow("gbk") << catalogue("<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n", nameGbk, sortGbk) << "GB18030"
                          << name << sort;
     QTest::newRow("GB2312 label with GBK characters")
