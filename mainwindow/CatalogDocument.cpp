@@ -13,59 +13,45 @@
 namespace {
 
 // Element names of the catalogue carry no namespace: an element under a default namespace
-// (xmlns="...") is not one of ours even when its local name matches.
-const char* defaultNamespace(pugi::xml_node element, const char* inherited)
+// (xmlns="...") is not one of ours even when its local name matches. Only children of our own
+// elements are looked at, so an element's own xmlns attribute decides.
+bool inNoNamespace(pugi::xml_node element)
 {
-    const pugi::xml_attribute xmlns = element.attribute("xmlns");
-    return xmlns ? xmlns.value() : inherited;
+    return *element.attribute("xmlns").value() == '\0';
 }
 
-bool isOurs(pugi::xml_node element, const char* inherited)
-{
-    return *defaultNamespace(element, inherited) == '\0';
-}
-
-// Visits each child element of parent called name that is in no namespace.
+// Visits each child element of parent called name, in document order, until visit returns false.
 template <typename F>
-void forEachChild(pugi::xml_node parent, const char* parentNamespace, const char* name, F&& visit)
+bool forEachChild(pugi::xml_node parent, const char* name, F&& visit)
 {
     for (pugi::xml_node child = parent.child(name); child; child = child.next_sibling(name)) {
-        if (isOurs(child, parentNamespace)) {
-            if (!visit(child, defaultNamespace(child, parentNamespace)))
-                return;
-        }
+        if (inNoNamespace(child) && !visit(child))
+            return false;
     }
+    return true;
 }
 
-pugi::xml_node firstChild(pugi::xml_node parent, const char* parentNamespace, const char* name,
-                          const char** childNamespace = nullptr)
+pugi::xml_node firstChild(pugi::xml_node parent, const char* name)
 {
     pugi::xml_node found;
-    forEachChild(parent, parentNamespace, name, [&](pugi::xml_node child, const char* ns) {
+    forEachChild(parent, name, [&](pugi::xml_node child) {
         found = child;
-        if (childNamespace)
-            *childNamespace = ns;
         return false;
     });
     return found;
+}
+
+pugi::xml_node catalogueRoot(const pugi::xml_document& document)
+{
+    return firstChild(document, "DuvArov");
 }
 
 // Visits every Item of every Pack of the root, in document order, until visit returns false.
 template <typename F>
 void forEachPackItem(const pugi::xml_document& document, F&& visit)
 {
-    const char* rootNamespace = "";
-    const pugi::xml_node root = firstChild(document, "", "DuvArov", &rootNamespace);
-    if (!root)
-        return;
-    bool more = true;
-    forEachChild(root, rootNamespace, "Pack", [&](pugi::xml_node pack, const char* packNamespace) {
-        forEachChild(pack, packNamespace, "Item", [&](pugi::xml_node item, const char*) {
-            more = visit(item);
-            return more;
-        });
-        return more;
-    });
+    forEachChild(catalogueRoot(document), "Pack",
+                 [&](pugi::xml_node pack) { return forEachChild(pack, "Item", visit); });
 }
 
 // Visits the items of one category: those whose Sort exists and equals the category byte for byte
@@ -109,13 +95,14 @@ QString innerText(pugi::xml_node node)
     return QString::fromUtf8(text);
 }
 
-// Line and column (both from 1, the column in characters) of a byte offset in UTF-8 text.
-std::pair<qsizetype, qsizetype> lineAndColumn(const QByteArray& utf8, qsizetype offset)
+// Line and column (both from 1, the column in characters) of a byte offset in UTF-8 text whose
+// first line starts at start.
+std::pair<qsizetype, qsizetype> lineAndColumn(const QByteArray& utf8, qsizetype start, qsizetype offset)
 {
     qsizetype line = 1;
     qsizetype column = 1;
     const qsizetype end = qMin(offset, utf8.size());
-    for (qsizetype i = 0; i < end; ++i) {
+    for (qsizetype i = start; i < end; ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c == '\n') {
             ++line;
@@ -129,9 +116,9 @@ std::pair<qsizetype, qsizetype> lineAndColumn(const QByteArray& utf8, qsizetype 
 
 QString notWellFormed(const XmlEncoding::Decoded& decoded, const QString& reason, qsizetype offset)
 {
-    // For a byte order mark at the start the column count starts after it.
+    // Columns are counted after a byte order mark.
     const qsizetype markEnd = decoded.utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    auto [line, column] = lineAndColumn(decoded.utf8.mid(markEnd), offset - markEnd);
+    const auto [line, column] = lineAndColumn(decoded.utf8, markEnd, offset);
     return QStringLiteral("目录不是格式正确的 XML 文档：%1（第 %2 行第 %3 列，偏移 %4 字节）")
         .arg(reason)
         .arg(line)
@@ -222,9 +209,7 @@ QString CatalogDocument::serverMessage() const
 {
     if (!document_)
         return {};
-    const char* rootNamespace = "";
-    const pugi::xml_node root = firstChild(*document_, "", "DuvArov", &rootNamespace);
-    const pugi::xml_node message = firstChild(root, rootNamespace, "Msg");
+    const pugi::xml_node message = firstChild(catalogueRoot(*document_), "Msg");
     const QString text = innerText(message);
     return text.trimmed().isEmpty() ? QString() : text;
 }
@@ -233,9 +218,7 @@ std::optional<CatalogDocument::UpdateOffer> CatalogDocument::updateOffer() const
 {
     if (!document_)
         return std::nullopt;
-    const char* rootNamespace = "";
-    const pugi::xml_node root = firstChild(*document_, "", "DuvArov", &rootNamespace);
-    const pugi::xml_node update = firstChild(root, rootNamespace, "Update");
+    const pugi::xml_node update = firstChild(catalogueRoot(*document_), "Update");
     const pugi::xml_attribute version = update.attribute("Version");
     if (!version)
         return std::nullopt;
@@ -312,18 +295,15 @@ std::optional<QString> CatalogDocument::catalogueInstallerUrl() const
 {
     if (!isLoaded())
         return std::nullopt;
-    const char* rootNamespace = "";
-    const pugi::xml_node root = firstChild(*document_, "", "DuvArov", &rootNamespace);
     std::optional<QString> url;
-    forEachChild(root, rootNamespace, "Cache", [&](pugi::xml_node cache, const char* cacheNamespace) {
-        forEachChild(cache, cacheNamespace, "Item", [&](pugi::xml_node item, const char*) {
+    forEachChild(catalogueRoot(*document_), "Cache", [&](pugi::xml_node cache) {
+        return forEachChild(cache, "Item", [&](pugi::xml_node item) {
             if (std::strcmp(item.attribute("ID").value(), "RazOrev") != 0)
                 return true;
             if (const pugi::xml_attribute attribute = item.attribute("Url"))
                 url = QString::fromUtf8(attribute.value());
             return !url;
         });
-        return !url;
     });
     return url;
 }

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
 
     QTextStream out(stdout);
     out << "items    MB     parse(UTF-8) parse(GBK)  categories  count      page of 100  100 x itemAt\n";
-    volatile qint64 sink = 0;
+    qint64 sink = 0; // printed at the end so that no query can be optimised away
     for (const int items : sizes) {
         const QByteArray utf8 = generate(items);
         QByteArray gbk = QStringEncoder("GB18030").encode(QString::fromUtf8(utf8));
@@ -97,6 +97,6 @@ int main(int argc, char** argv)
                                  double(utf8.size()) / 1e6, parseUtf8, parseGbk, categories, count, page, perRow);
         out.flush();
     }
-    out << "(milliseconds, medians; a category holds 1/" << categoryCount << " of the items)\n";
+    out << "(milliseconds, medians; a category holds 1/" << categoryCount << " of the items; checksum " << sink << ")\n";
     return 0;
 }

@@ -120,6 +120,9 @@ void CatalogueParseTest::failures_data()
     // "<DuvArov><Pack></DuvArov>": the parser stops at the name of the closing tag, offset 17.
     QTest::newRow("unclosed element") << QByteArray("<DuvArov><Pack></DuvArov>")
                                       << QStringList{"Start-end tags mismatch", "第 1 行第 18 列", "偏移 17 字节"};
+    QTest::newRow("unclosed element after a byte order mark")
+        << QByteArray("\xEF\xBB\xBF<DuvArov><Pack></DuvArov>")
+        << QStringList{"Start-end tags mismatch", "第 1 行第 18 列", "偏移 20 字节"};
     QTest::newRow("bad attribute") << QByteArray("<?xml version=\"1.0\"?>\n<DuvArov>\n  <Msg a=b/>\n</DuvArov>")
                                    << QStringList{"attribute", "第 3 行", "偏移"};
     QTest::newRow("two root elements") << QByteArray("<DuvArov/>\n<DuvArov/>")
