@@ -23,13 +23,12 @@ trap 'rm -rf "$TMP"' EXIT
 
 BLUE='#2B7BF3'      # main colour of the icons
 BLUE_DARK='#1B5FCF'
-BLUE_LIGHT='#8DBBFF'
 GREEN='#17B26A'
 AMBER='#F59E0B'
 INK='#1F2937'       # text on the cards
 GREY='#6B7280'
 
-PNG_OUT=(-depth 8 -strip -define png:exclude-chunks=date,time)
+PNG_OUT=(-depth 8 -strip -define "png:exclude-chunks=date,time")
 JPG_OUT=(-strip -quality 93 -sampling-factor 1x1 -interlace none)
 
 # icon FILE WIDTH HEIGHT MVG: draws MVG (in output pixels) four times larger and scales it down, for smooth edges.
