@@ -4,6 +4,7 @@
 #include "StandInResponse.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -354,11 +355,16 @@ QByteArray StandInServer::packageBytes(const QString& name, qint64 offset, qint6
     char* p = out.data();
     qint64 pos = offset;
     const qint64 end = offset + length;
-    while (pos < end) {
-        const quint64 block = splitMix(seed ^ splitMix(static_cast<quint64>(pos / 8)));
-        for (int i = static_cast<int>(pos % 8); i < 8 && pos < end; ++i, ++pos)
-            *p++ = static_cast<char>((block >> (8 * i)) & 0xff);
+    // Byte i of the file is byte i % 8 (little-endian) of a hash of the name's seed and i / 8.
+    const auto blockAt = [seed](qint64 index) { return splitMix(seed ^ splitMix(static_cast<quint64>(index))); };
+    while (pos < end && pos % 8 != 0) {
+        *p++ = static_cast<char>((blockAt(pos / 8) >> (8 * (pos % 8))) & 0xff);
+        ++pos;
     }
+    for (; end - pos >= 8; pos += 8, p += 8)
+        qToLittleEndian(blockAt(pos / 8), p);
+    for (; pos < end; ++pos)
+        *p++ = static_cast<char>((blockAt(pos / 8) >> (8 * (pos % 8))) & 0xff);
     return out;
 }
 
