@@ -181,30 +181,16 @@ StandInResponse methodNotAllowed(const QByteArray& allow)
     return r;
 }
 
-// Form fields of an application/x-www-form-urlencoded body: '+' is a space, %XX a byte, UTF-8 text.
-QString formField(const QByteArray& body, const QByteArray& key)
+// A field of an application/x-www-form-urlencoded body: '+' is a space, %XX a byte, the text UTF-8.
+std::optional<QString> formField(const QByteArray& body, const QByteArray& key)
 {
+    const auto decode = [](QByteArray part) { return QByteArray::fromPercentEncoding(part.replace('+', ' ')); };
     for (const QByteArray& pair : body.split('&')) {
         const qsizetype eq = pair.indexOf('=');
-        QByteArray k = eq < 0 ? pair : pair.left(eq);
-        QByteArray v = eq < 0 ? QByteArray() : pair.mid(eq + 1);
-        k.replace('+', ' ');
-        v.replace('+', ' ');
-        if (QByteArray::fromPercentEncoding(k) == key)
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(v));
+        if (decode(eq < 0 ? pair : pair.left(eq)) == key)
+            return QString::fromUtf8(decode(eq < 0 ? QByteArray() : pair.mid(eq + 1)));
     }
-    return QString();
-}
-
-bool hasFormField(const QByteArray& body, const QByteArray& key)
-{
-    for (const QByteArray& pair : body.split('&')) {
-        QByteArray k = pair.left(pair.indexOf('=') < 0 ? pair.size() : pair.indexOf('='));
-        k.replace('+', ' ');
-        if (QByteArray::fromPercentEncoding(k) == key)
-            return true;
-    }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -381,7 +367,7 @@ void StandInServer::setFilesReply(int status)
 
 void StandInServer::setRateLimit(qint64 bytesPerSecond)
 {
-    m_rate = std::max<qint64>(0, bytesPerSecond);
+    m_rate = std::clamp<qint64>(bytesPerSecond, 0, qint64(1) << 40);
 }
 
 qint64 StandInServer::rateLimit() const
@@ -497,9 +483,10 @@ StandInResponse StandInServer::respondAddress(const LoggedRequest& request) cons
         if (m_settings.addressReply)
             return StandInResponse::text(m_settings.addressReply->first, m_settings.addressReply->second.toUtf8());
     }
-    if (!hasFormField(request.body, "name"))
+    const std::optional<QString> name = formField(request.body, "name");
+    if (!name)
         return StandInResponse::text(400, "missing name\n");
-    return StandInResponse::text(200, packageUrl(formField(request.body, "name")).toUtf8());
+    return StandInResponse::text(200, packageUrl(*name).toUtf8());
 }
 
 StandInResponse StandInServer::respondFile(const LoggedRequest& request, const QByteArray& rest) const
