@@ -156,6 +156,16 @@ bool waitClosed(QTcpSocket& s)
     return s.state() == QAbstractSocket::UnconnectedState;
 }
 
+// Resident memory of this process (0 where /proc is not there).
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
 QByteArray getRequest(const QByteArray& target, const QByteArray& extra = {})
 {
     return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
@@ -638,14 +648,17 @@ void TestStandInServer::sampleCatalogue()
 void TestStandInServer::keepAliveAndPipelining()
 {
     m_server->addPackage(QStringLiteral("p.bin"), 64);
+    m_server->addPackage(QStringLiteral("q.bin"), 4000);
+    // The first answer is slowed, so the requests behind it wait in the connection until it is out.
+    m_server->setRateLimit(20000);
     QTcpSocket s;
     QVERIFY(connectTo(s, m_server->port()));
     // Three requests in one write; answered in order on the one connection, then closed as asked.
-    s.write(getRequest("/files/p.bin", "Range: bytes=0-9\r\n") + getRequest("/files/p.bin", "Range: bytes=10-19\r\n")
+    s.write(getRequest("/files/q.bin", "Range: bytes=1000-2999\r\n") + getRequest("/files/p.bin", "Range: bytes=10-19\r\n")
             + getRequest("/files/p.bin", "Connection: close\r\n"));
     const RawResponse first = readResponse(s), second = readResponse(s), third = readResponse(s);
     QCOMPARE(first.status, 206);
-    QCOMPARE(first.body, StandInServer::packageBytes(QStringLiteral("p.bin"), 0, 10));
+    QCOMPARE(first.body, StandInServer::packageBytes(QStringLiteral("q.bin"), 1000, 2000));
     QCOMPARE(second.status, 206);
     QCOMPARE(second.body, StandInServer::packageBytes(QStringLiteral("p.bin"), 10, 10));
     QCOMPARE(third.status, 200);
@@ -667,13 +680,15 @@ void TestStandInServer::keepAliveAndPipelining()
 void TestStandInServer::slowClientsDoNotBlockOthers()
 {
     m_server->setCatalogue("<DuvArov/>");
-    m_server->addPackage(QStringLiteral("huge.bin"), 8ll * 1024 * 1024 * 1024);
+    m_server->addPackage(QStringLiteral("huge.bin"), 1ll << 30);
+    const qint64 residentBefore = residentBytes();
     m_server->addPackage(QStringLiteral("p.bin"), 10);
 
     // One client trickles its request, another asks for gigabytes and reads nothing.
     QTcpSocket trickler, stalled;
     QVERIFY(connectTo(trickler, m_server->port()));
     QVERIFY(connectTo(stalled, m_server->port()));
+    stalled.setReadBufferSize(64 * 1024);   // else Qt keeps reading into memory on our side
     trickler.write("GET /files/p.bin HT");
     trickler.flush();
     stalled.write(getRequest("/files/huge.bin"));
@@ -685,6 +700,9 @@ void TestStandInServer::slowClientsDoNotBlockOthers()
     const HttpResult other = get(*m_nam, url(scriptPath));
     QCOMPARE(other.status, 200);
     QVERIFY(clock.elapsed() < 2000);
+    // The gigabyte for the stalled client is made as it drains, not piled up in memory.
+    if (residentBefore > 0)
+        QVERIFY2(residentBytes() - residentBefore < 64 << 20, qPrintable(QString::number(residentBytes() - residentBefore)));
 
     for (char c : QByteArray("TP/1.1\r\nHost: slow\r\n\r\n")) {
         trickler.write(&c, 1);
@@ -696,12 +714,14 @@ void TestStandInServer::slowClientsDoNotBlockOthers()
     QCOMPARE(slow.body, StandInServer::packageBytes(QStringLiteral("p.bin"), 0, 10));
 
     // The stalled download was held back by its own backlog, not generated ahead: its start is intact.
-    QVERIFY(stalled.waitForReadyRead(2000));
+    QByteArray headAndBody;
     QElapsedTimer read;
     read.start();
-    while (stalled.bytesAvailable() < 1 << 20 && !read.hasExpired(3000))
-        stalled.waitForReadyRead(50);
-    const QByteArray headAndBody = stalled.read(1 << 20);
+    while (headAndBody.size() < 1 << 20 && !read.hasExpired(3000)) {
+        if (stalled.bytesAvailable() == 0)
+            stalled.waitForReadyRead(50);
+        headAndBody += stalled.readAll();
+    }
     const qsizetype bodyAt = headAndBody.indexOf("\r\n\r\n") + 4;
     QVERIFY(bodyAt > 4);
     QCOMPARE(headAndBody.mid(bodyAt), StandInServer::packageBytes(QStringLiteral("huge.bin"), 0, headAndBody.size() - bodyAt));
