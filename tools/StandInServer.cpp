@@ -4,6 +4,7 @@
 #include "StandInResponse.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -160,6 +161,7 @@ StandInResponse serveBytes(const StandInServer::LoggedRequest& request, qint64 s
     if (range.kind == ByteRange::Unsatisfiable) {
         StandInResponse u = StandInResponse::text(416, "range not satisfiable\n");
         u.headers.emplaceBack("Content-Range", "bytes */" + QByteArray::number(size));
+        u.headers.emplaceBack("Accept-Ranges", "bytes");
         return u;
     }
     if (range.kind == ByteRange::Part) {
@@ -179,30 +181,16 @@ StandInResponse methodNotAllowed(const QByteArray& allow)
     return r;
 }
 
-// Form fields of an application/x-www-form-urlencoded body: '+' is a space, %XX a byte, UTF-8 text.
-QString formField(const QByteArray& body, const QByteArray& key)
+// A field of an application/x-www-form-urlencoded body: '+' is a space, %XX a byte, the text UTF-8.
+std::optional<QString> formField(const QByteArray& body, const QByteArray& key)
 {
+    const auto decode = [](QByteArray part) { return QByteArray::fromPercentEncoding(part.replace('+', ' ')); };
     for (const QByteArray& pair : body.split('&')) {
         const qsizetype eq = pair.indexOf('=');
-        QByteArray k = eq < 0 ? pair : pair.left(eq);
-        QByteArray v = eq < 0 ? QByteArray() : pair.mid(eq + 1);
-        k.replace('+', ' ');
-        v.replace('+', ' ');
-        if (QByteArray::fromPercentEncoding(k) == key)
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(v));
+        if (decode(eq < 0 ? pair : pair.left(eq)) == key)
+            return QString::fromUtf8(decode(eq < 0 ? QByteArray() : pair.mid(eq + 1)));
     }
-    return QString();
-}
-
-bool hasFormField(const QByteArray& body, const QByteArray& key)
-{
-    for (const QByteArray& pair : body.split('&')) {
-        QByteArray k = pair.left(pair.indexOf('=') < 0 ? pair.size() : pair.indexOf('='));
-        k.replace('+', ' ');
-        if (QByteArray::fromPercentEncoding(k) == key)
-            return true;
-    }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -353,11 +341,16 @@ QByteArray StandInServer::packageBytes(const QString& name, qint64 offset, qint6
     char* p = out.data();
     qint64 pos = offset;
     const qint64 end = offset + length;
-    while (pos < end) {
-        const quint64 block = splitMix(seed ^ splitMix(static_cast<quint64>(pos / 8)));
-        for (int i = static_cast<int>(pos % 8); i < 8 && pos < end; ++i, ++pos)
-            *p++ = static_cast<char>((block >> (8 * i)) & 0xff);
+    // Byte i of the file is byte i % 8 (little-endian) of a hash of the name's seed and i / 8.
+    const auto blockAt = [seed](qint64 index) { return splitMix(seed ^ splitMix(static_cast<quint64>(index))); };
+    while (pos < end && pos % 8 != 0) {
+        *p++ = static_cast<char>((blockAt(pos / 8) >> (8 * (pos % 8))) & 0xff);
+        ++pos;
     }
+    for (; end - pos >= 8; pos += 8, p += 8)
+        qToLittleEndian(blockAt(pos / 8), p);
+    for (; pos < end; ++pos)
+        *p++ = static_cast<char>((blockAt(pos / 8) >> (8 * (pos % 8))) & 0xff);
     return out;
 }
 
@@ -374,7 +367,7 @@ void StandInServer::setFilesReply(int status)
 
 void StandInServer::setRateLimit(qint64 bytesPerSecond)
 {
-    m_rate = std::max<qint64>(0, bytesPerSecond);
+    m_rate = std::clamp<qint64>(bytesPerSecond, 0, qint64(1) << 40);
 }
 
 qint64 StandInServer::rateLimit() const
@@ -490,9 +483,10 @@ StandInResponse StandInServer::respondAddress(const LoggedRequest& request) cons
         if (m_settings.addressReply)
             return StandInResponse::text(m_settings.addressReply->first, m_settings.addressReply->second.toUtf8());
     }
-    if (!hasFormField(request.body, "name"))
+    const std::optional<QString> name = formField(request.body, "name");
+    if (!name)
         return StandInResponse::text(400, "missing name\n");
-    return StandInResponse::text(200, packageUrl(formField(request.body, "name")).toUtf8());
+    return StandInResponse::text(200, packageUrl(*name).toUtf8());
 }
 
 StandInResponse StandInServer::respondFile(const LoggedRequest& request, const QByteArray& rest) const
