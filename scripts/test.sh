@@ -7,3 +7,4 @@ BUILD=${BUILD:-build}
 cmake -S . -B "$BUILD" -G Ninja
 cmake --build "$BUILD"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
+./scripts/fuzz.sh  # libFuzzer targets for about a minute each; skipped without clang
