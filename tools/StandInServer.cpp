@@ -160,6 +160,7 @@ StandInResponse serveBytes(const StandInServer::LoggedRequest& request, qint64 s
     if (range.kind == ByteRange::Unsatisfiable) {
         StandInResponse u = StandInResponse::text(416, "range not satisfiable\n");
         u.headers.emplaceBack("Content-Range", "bytes */" + QByteArray::number(size));
+        u.headers.emplaceBack("Accept-Ranges", "bytes");
         return u;
     }
     if (range.kind == ByteRange::Part) {

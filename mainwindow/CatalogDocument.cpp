@@ -1,0 +1,339 @@
+#include "CatalogDocument.h"
+
+#include "IntegerText.h"
+#include "XmlEncoding.h"
+#include "ZuvaConfig.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+
+namespace {
+
+// Element names of the catalogue carry no namespace: an element under a default namespace
+// (xmlns="...") is not one of ours even when its local name matches.
+const char* defaultNamespace(pugi::xml_node element, const char* inherited)
+{
+    const pugi::xml_attribute xmlns = element.attribute("xmlns");
+    return xmlns ? xmlns.value() : inherited;
+}
+
+bool isOurs(pugi::xml_node element, const char* inherited)
+{
+    return *defaultNamespace(element, inherited) == '\0';
+}
+
+// Visits each child element of parent called name that is in no namespace.
+template <typename F>
+void forEachChild(pugi::xml_node parent, const char* parentNamespace, const char* name, F&& visit)
+{
+    for (pugi::xml_node child = parent.child(name); child; child = child.next_sibling(name)) {
+        if (isOurs(child, parentNamespace)) {
+            if (!visit(child, defaultNamespace(child, parentNamespace)))
+                return;
+        }
+    }
+}
+
+pugi::xml_node firstChild(pugi::xml_node parent, const char* parentNamespace, const char* name,
+                          const char** childNamespace = nullptr)
+{
+    pugi::xml_node found;
+    forEachChild(parent, parentNamespace, name, [&](pugi::xml_node child, const char* ns) {
+        found = child;
+        if (childNamespace)
+            *childNamespace = ns;
+        return false;
+    });
+    return found;
+}
+
+// Visits every Item of every Pack of the root, in document order, until visit returns false.
+template <typename F>
+void forEachPackItem(const pugi::xml_document& document, F&& visit)
+{
+    const char* rootNamespace = "";
+    const pugi::xml_node root = firstChild(document, "", "DuvArov", &rootNamespace);
+    if (!root)
+        return;
+    bool more = true;
+    forEachChild(root, rootNamespace, "Pack", [&](pugi::xml_node pack, const char* packNamespace) {
+        forEachChild(pack, packNamespace, "Item", [&](pugi::xml_node item, const char*) {
+            more = visit(item);
+            return more;
+        });
+        return more;
+    });
+}
+
+// Visits the items of one category: those whose Sort exists and equals the category byte for byte
+// (the document holds UTF-8, so this is character-for-character equality).
+template <typename F>
+void forEachItemOf(const pugi::xml_document& document, const QString& category, F&& visit)
+{
+    const QByteArray wanted = category.toUtf8();
+    forEachPackItem(document, [&](pugi::xml_node item) {
+        const pugi::xml_attribute sort = item.attribute("Sort");
+        if (!sort || std::strcmp(sort.value(), wanted.constData()) != 0)
+            return true;
+        return visit(item);
+    });
+}
+
+CatalogDocument::Item toItem(pugi::xml_node item)
+{
+    CatalogDocument::Item result;
+    result.name = QString::fromUtf8(item.attribute("Name").value());
+    result.size = IntegerText::parse(std::string_view(item.attribute("Size").value())).value_or(0);
+    return result;
+}
+
+// The text of all descendants of node, concatenated in document order (text and CDATA sections).
+QString innerText(pugi::xml_node node)
+{
+    QByteArray text;
+    pugi::xml_node current = node.first_child();
+    while (current) {
+        if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata)
+            text += current.value();
+        if (current.first_child()) {
+            current = current.first_child();
+            continue;
+        }
+        while (current != node && !current.next_sibling())
+            current = current.parent();
+        current = current == node ? pugi::xml_node() : current.next_sibling();
+    }
+    return QString::fromUtf8(text);
+}
+
+// Line and column (both from 1, the column in characters) of a byte offset in UTF-8 text.
+std::pair<qsizetype, qsizetype> lineAndColumn(const QByteArray& utf8, qsizetype offset)
+{
+    qsizetype line = 1;
+    qsizetype column = 1;
+    const qsizetype end = qMin(offset, utf8.size());
+    for (qsizetype i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+QString notWellFormed(const XmlEncoding::Decoded& decoded, const QString& reason, qsizetype offset)
+{
+    // For a byte order mark at the start the column count starts after it.
+    const qsizetype markEnd = decoded.utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    auto [line, column] = lineAndColumn(decoded.utf8.mid(markEnd), offset - markEnd);
+    return QStringLiteral("目录不是格式正确的 XML 文档：%1（第 %2 行第 %3 列，偏移 %4 字节）")
+        .arg(reason)
+        .arg(line)
+        .arg(column)
+        .arg(decoded.originalOffset(offset));
+}
+
+} // namespace
+
+CatalogDocument::CatalogDocument() = default;
+CatalogDocument::~CatalogDocument() = default;
+CatalogDocument::CatalogDocument(const CatalogDocument&) = default;
+CatalogDocument& CatalogDocument::operator=(const CatalogDocument&) = default;
+
+CatalogDocument::Parsed CatalogDocument::parse(const QByteArray& body)
+{
+    Parsed parsed;
+    if (body.isEmpty()) {
+        parsed.error = QStringLiteral("服务器返回的目录是空的");
+        return parsed;
+    }
+    const XmlEncoding::Decoded decoded = XmlEncoding::toUtf8(body);
+    if (!decoded.ok()) {
+        parsed.error = decoded.error;
+        return parsed;
+    }
+
+    auto document = std::make_shared<pugi::xml_document>();
+    // Parsed as a fragment so that text outside the root element is kept and can be rejected below;
+    // white space that only separates elements is dropped.
+    const pugi::xml_parse_result result =
+        document->load_buffer(decoded.utf8.constData(), size_t(decoded.utf8.size()),
+                              pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+    if (!result) {
+        parsed.error = notWellFormed(decoded, QString::fromLatin1(result.description()), result.offset);
+        return parsed;
+    }
+
+    // The parser accepts what XML forbids around the root: a second root element and stray text.
+    pugi::xml_node root;
+    for (pugi::xml_node node : document->children()) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            parsed.error = notWellFormed(decoded, QStringLiteral("根元素之外有文本"), node.offset_debug());
+            return parsed;
+        }
+        if (node.type() != pugi::node_element)
+            continue;
+        if (root) {
+            parsed.error = notWellFormed(decoded, QStringLiteral("有不止一个根元素"),
+                                         node.offset_debug() - 1);
+            return parsed;
+        }
+        root = node;
+    }
+    if (!root) {
+        parsed.error = notWellFormed(decoded, QStringLiteral("没有根元素"), decoded.utf8.size());
+        return parsed;
+    }
+    parsed.document = std::move(document);
+    return parsed;
+}
+
+void CatalogDocument::publish(std::shared_ptr<const pugi::xml_document> document)
+{
+    document_ = std::move(document);
+}
+
+void CatalogDocument::clear()
+{
+    document_.reset();
+}
+
+bool CatalogDocument::setContent(const QByteArray& body, QString* error)
+{
+    Parsed parsed = parse(body);
+    if (error)
+        *error = parsed.error;
+    publish(std::move(parsed.document));
+    return isLoaded();
+}
+
+bool CatalogDocument::isLoaded() const
+{
+    return document_ && document_->first_child();
+}
+
+QString CatalogDocument::serverMessage() const
+{
+    if (!document_)
+        return {};
+    const char* rootNamespace = "";
+    const pugi::xml_node root = firstChild(*document_, "", "DuvArov", &rootNamespace);
+    const pugi::xml_node message = firstChild(root, rootNamespace, "Msg");
+    const QString text = innerText(message);
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
+std::optional<CatalogDocument::UpdateOffer> CatalogDocument::updateOffer() const
+{
+    if (!document_)
+        return std::nullopt;
+    const char* rootNamespace = "";
+    const pugi::xml_node root = firstChild(*document_, "", "DuvArov", &rootNamespace);
+    const pugi::xml_node update = firstChild(root, rootNamespace, "Update");
+    const pugi::xml_attribute version = update.attribute("Version");
+    if (!version)
+        return std::nullopt;
+    UpdateOffer offer;
+    offer.versionText = QString::fromUtf8(version.value());
+    const std::optional<ClientVersion> parsed = ClientVersion::parse(offer.versionText);
+    if (!parsed)
+        return std::nullopt;
+    offer.version = *parsed;
+    if (const pugi::xml_attribute url = update.attribute("Url"))
+        offer.url = QString::fromUtf8(url.value());
+    return offer;
+}
+
+std::optional<CatalogDocument::UpdateOffer> CatalogDocument::updateOfferFor(const QString& ownVersion) const
+{
+    const std::optional<ClientVersion> own = ClientVersion::parse(ownVersion);
+    std::optional<UpdateOffer> offer = updateOffer();
+    if (!own || !offer || !(*own < offer->version))
+        return std::nullopt;
+    return offer;
+}
+
+QStringList CatalogDocument::categories() const
+{
+    QStringList list;
+    if (!document_)
+        return list;
+    // Views into the document, which lives at least as long as this call.
+    std::unordered_set<std::string_view> seen;
+    forEachPackItem(*document_, [&](pugi::xml_node item) {
+        const char* sort = item.attribute("Sort").value();
+        if (seen.insert(sort).second)
+            list.append(QString::fromUtf8(sort));
+        return true;
+    });
+    return list;
+}
+
+int CatalogDocument::itemCount(const QString& category) const
+{
+    int count = 0;
+    if (document_)
+        forEachItemOf(*document_, category, [&](pugi::xml_node) { return ++count, true; });
+    return count;
+}
+
+QList<CatalogDocument::Item> CatalogDocument::items(const QString& category, int first, int count) const
+{
+    QList<Item> list;
+    if (!document_ || count == 0)
+        return list;
+    int position = 0;
+    forEachItemOf(*document_, category, [&](pugi::xml_node item) {
+        if (position++ < first)
+            return true;
+        list.append(toItem(item));
+        return count < 0 || list.size() < count;
+    });
+    return list;
+}
+
+std::optional<CatalogDocument::Item> CatalogDocument::itemAt(const QString& category, int index) const
+{
+    if (index < 0)
+        return std::nullopt;
+    const QList<Item> found = items(category, index, 1);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+std::optional<QString> CatalogDocument::catalogueInstallerUrl() const
+{
+    if (!isLoaded())
+        return std::nullopt;
+    const char* rootNamespace = "";
+    const pugi::xml_node root = firstChild(*document_, "", "DuvArov", &rootNamespace);
+    std::optional<QString> url;
+    forEachChild(root, rootNamespace, "Cache", [&](pugi::xml_node cache, const char* cacheNamespace) {
+        forEachChild(cache, cacheNamespace, "Item", [&](pugi::xml_node item, const char*) {
+            if (std::strcmp(item.attribute("ID").value(), "RazOrev") != 0)
+                return true;
+            if (const pugi::xml_attribute attribute = item.attribute("Url"))
+                url = QString::fromUtf8(attribute.value());
+            return !url;
+        });
+        return !url;
+    });
+    return url;
+}
+
+QString CatalogDocument::remoteToolInstallerUrl() const
+{
+    return catalogueInstallerUrl().value_or(QString::fromUtf8(zuva::config::remoteToolInstallerUrl));
+}
+
+std::optional<qint64> CatalogDocument::parseSize(QStringView text)
+{
+    return IntegerText::parse(text);
+}
