@@ -18,7 +18,9 @@
 #include <QLabel>
 
 float Form1::dpiScale = 0.0f;
+CatalogDocument Form1::catalogDoc;
 OrderedMap<QString, DownloaddoNot10*> Form1::downloaders;
+OrderedMap<QString, TaskStorage::DownloadTaskInfo> Form1::taskInfos;
 OrderedMap<QString, bool> Form1::listedTasks;
 
 namespace {

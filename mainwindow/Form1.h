@@ -1,5 +1,7 @@
 #pragma once
+#include "CatalogDocument.h"
 #include "OrderedMap.h"
+#include "TaskStorage.h"
 
 #include <QImage>
 #include <QMetaObject>
@@ -23,6 +25,8 @@ public:
     // ---- Shared state of the window: one copy per process, kept for the whole run, UI thread only. ----
     // Horizontal DPI of the window / 96; 0 until Form1_Load sets it, then fixed.
     static float dpiScale;
+    // The catalogue: empty (not loaded) until the start-up fetch publishes it, read-only afterwards.
+    static CatalogDocument catalogDoc;
     // Button images of the rows: decoded once from "Pause.png" / "download.png" and shared by every row
     // (compare with cacheKey()); never replaced.
     static const QImage& pauseImage();
@@ -30,6 +34,8 @@ public:
     // Download tasks by task key, in the order of registration. Tasks are created with new and never
     // deleted: they must outlive the window so that their aria2c children go on running after it.
     static OrderedMap<QString, DownloaddoNot10*> downloaders;
+    // What is known of each registered task for saving it (same keys as downloaders).
+    static OrderedMap<QString, TaskStorage::DownloadTaskInfo> taskInfos;
     // Task keys that have been given a row in the download-task panel (the value is always true).
     static OrderedMap<QString, bool> listedTasks;
 

@@ -15,13 +15,11 @@
 namespace {
 
 struct AnchorRecord {
-    AnchorStyles anchors;
-    bool fill = false;
     // Distances to the parent's edges; `centreX`/`centreY` are offsets from the parent's centre, used when
     // neither edge of that direction is anchored.
     int left = 0, top = 0, right = 0, bottom = 0, centreX = 0, centreY = 0;
-    QSize parentSize;  // the parent size the geometry below belongs to
-    QRect applied;     // the geometry this helper gave the child last
+    QSize parentSize;  // the parent size the distances belong to
+    QRect applied;     // the geometry the child had then
 };
 
 void takeDistances(AnchorRecord& r, const QRect& g, const QSize& parentSize)
@@ -55,15 +53,15 @@ void place(bool nearEdge, bool farEdge, int nearDist, int farDist, int centreOff
     }
 }
 
-QRect target(const AnchorRecord& r, const QSize& ps)
+QRect target(AnchorStyles a, bool fill, const AnchorRecord& r, const QSize& ps)
 {
-    if (r.fill)
+    if (fill)
         return QRect(QPoint(0, 0), ps);
     int x, w, y, h;
-    place(r.anchors.testFlag(Anchor::Left), r.anchors.testFlag(Anchor::Right), r.left, r.right, r.centreX,
-          r.applied.width(), ps.width(), x, w);
-    place(r.anchors.testFlag(Anchor::Top), r.anchors.testFlag(Anchor::Bottom), r.top, r.bottom, r.centreY,
-          r.applied.height(), ps.height(), y, h);
+    place(a.testFlag(Anchor::Left), a.testFlag(Anchor::Right), r.left, r.right, r.centreX, r.applied.width(),
+          ps.width(), x, w);
+    place(a.testFlag(Anchor::Top), a.testFlag(Anchor::Bottom), r.top, r.bottom, r.centreY, r.applied.height(),
+          ps.height(), y, h);
     return QRect(x, y, w, h);
 }
 
@@ -74,7 +72,40 @@ QHash<const QWidget*, ParentWatch*>& watches()
     return all;
 }
 
-// Lives as a child object of the parent widget: follows its resizes and forgets children that leave it.
+// Lives as a child object of an anchored widget: keeps its anchors, also before it has a parent, and takes
+// its distances when it joins one (as the classic toolkit does when a control is added to a parent).
+class ChildAnchors;
+QHash<const QWidget*, ChildAnchors*>& childAnchors()
+{
+    static QHash<const QWidget*, ChildAnchors*> all;
+    return all;
+}
+
+class ChildAnchors : public QObject {
+public:
+    explicit ChildAnchors(QWidget* widget) : QObject(widget), widget(widget)
+    {
+        childAnchors().insert(widget, this);
+        widget->installEventFilter(this);
+    }
+    ~ChildAnchors() override { childAnchors().remove(widget); }
+    static ChildAnchors* of(const QWidget* widget) { return childAnchors().value(widget); }
+    void attach();
+
+    QWidget* widget;
+    AnchorStyles anchors = Anchors::defaultAnchors();
+    bool fill = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget && event->type() == QEvent::ParentChange)
+            attach();
+        return false;
+    }
+};
+
+// Lives as a child object of a parent widget: follows its resizes and forgets children that leave it.
 class ParentWatch : public QObject {
 public:
     explicit ParentWatch(QWidget* parent) : QObject(parent), m_parent(parent)
@@ -85,12 +116,20 @@ public:
     ~ParentWatch() override { watches().remove(m_parent); }
 
     QHash<const QObject*, AnchorRecord> records;
-    QList<const QObject*> order;  // children in the order their anchors were first set
+    QList<QWidget*> order;  // children in the order they were anchored
 
+    void take(QWidget* child)
+    {
+        AnchorRecord r;
+        takeDistances(r, child->geometry(), m_parent->size());
+        if (!records.contains(child))
+            order.append(child);
+        records.insert(child, r);
+    }
     void forget(const QObject* child)
     {
         if (records.remove(child))
-            order.removeOne(child);
+            order.removeOne(static_cast<QWidget*>(const_cast<QObject*>(child)));
     }
 
 protected:
@@ -109,79 +148,76 @@ private:
     QWidget* m_parent;
 };
 
-ParentWatch* watchOf(QWidget* parent, bool create)
+ParentWatch* watchOf(QWidget* parent)
 {
     if (ParentWatch* w = watches().value(parent))
         return w;
-    return create ? new ParentWatch(parent) : nullptr;
+    return new ParentWatch(parent);
+}
+
+void ChildAnchors::attach()
+{
+    QWidget* parent = widget->parentWidget();
+    if (!parent || widget->isWindow())
+        return;
+    if (!fill && anchors == Anchors::defaultAnchors()) {
+        if (ParentWatch* w = watches().value(parent))
+            w->forget(widget);
+        return;
+    }
+    watchOf(parent)->take(widget);
+    if (fill)
+        SyncGeometry::set(widget, QRect(QPoint(0, 0), parent->size()));
+}
+
+ChildAnchors* anchorsOf(QWidget* widget)
+{
+    if (ChildAnchors* a = ChildAnchors::of(widget))
+        return a;
+    return new ChildAnchors(widget);
 }
 
 } // namespace
 
 void Anchors::set(QWidget* child, AnchorStyles anchors)
 {
-    QWidget* parent = child->parentWidget();
-    Q_ASSERT_X(parent, "Anchors::set", "the child needs a parent");
-    if (!parent)
-        return;
-    ParentWatch* watch = watchOf(parent, anchors != defaultAnchors());
-    if (!watch)
-        return;
-    if (anchors == defaultAnchors()) {
-        watch->forget(child);
-        return;
-    }
-    AnchorRecord r;
-    r.anchors = anchors;
-    takeDistances(r, child->geometry(), parent->size());
-    if (!watch->records.contains(child))
-        watch->order.append(child);
-    watch->records.insert(child, r);
+    ChildAnchors* a = anchorsOf(child);
+    a->anchors = anchors;
+    a->fill = false;
+    a->attach();
 }
 
 AnchorStyles Anchors::of(const QWidget* child)
 {
-    const QWidget* parent = child->parentWidget();
-    if (!parent)
-        return defaultAnchors();
-    const ParentWatch* watch = watches().value(parent);
-    if (!watch || !watch->records.contains(child))
-        return defaultAnchors();
-    return watch->records.value(child).anchors;
+    const ChildAnchors* a = ChildAnchors::of(child);
+    return a ? a->anchors : defaultAnchors();
 }
 
 void Anchors::dockFill(QWidget* child)
 {
-    QWidget* parent = child->parentWidget();
-    Q_ASSERT_X(parent, "Anchors::dockFill", "the child needs a parent");
-    if (!parent)
-        return;
-    ParentWatch* watch = watchOf(parent, true);
-    AnchorRecord r;
-    r.anchors = all();
-    r.fill = true;
-    takeDistances(r, QRect(QPoint(0, 0), parent->size()), parent->size());
-    if (!watch->records.contains(child))
-        watch->order.append(child);
-    watch->records.insert(child, r);
-    SyncGeometry::set(child, r.applied);
+    ChildAnchors* a = anchorsOf(child);
+    a->anchors = all();
+    a->fill = true;
+    a->attach();
 }
 
 void Anchors::layout(QWidget* parent)
 {
-    QPointer<ParentWatch> watch = watchOf(parent, false);
+    QPointer<ParentWatch> watch = watches().value(parent);
     if (!watch)
         return;
     const QSize ps = parent->size();
-    const QList<const QObject*> order = watch->order;
-    for (const QObject* key : order) {
-        if (!watch || !watch->records.contains(key))
+    const QList<QWidget*> order = watch->order;
+    for (QWidget* child : order) {
+        if (!watch || !watch->records.contains(child))
             continue;
-        QWidget* child = const_cast<QWidget*>(static_cast<const QWidget*>(key));
-        AnchorRecord& r = watch->records[key];
-        if (!r.fill && child->geometry() != r.applied)
+        const ChildAnchors* a = ChildAnchors::of(child);
+        if (!a)
+            continue;
+        AnchorRecord& r = watch->records[child];
+        if (!a->fill && child->geometry() != r.applied)
             takeDistances(r, child->geometry(), r.parentSize);  // moved or resized by code since
-        const QRect g = target(r, ps);
+        const QRect g = target(a->anchors, a->fill, r, ps);
         r.applied = g;
         r.parentSize = ps;
         // The child's resize event lays out its own children (anchors, scroll panels), also while hidden.

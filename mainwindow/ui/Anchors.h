@@ -15,7 +15,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(AnchorStyles)
 // - neither: the child keeps its offset from the parent's horizontal centre (it moves by half the change);
 // and the same vertically with top and bottom.
 // The distances are taken when the anchors are set, from the child's geometry and the parent's size at that
-// moment. When code later moves or resizes an anchored child, the new geometry counts from then on (the
+// moment; anchors set before the child has a parent take their distances when it is added to one. When code later moves or resizes an anchored child, the new geometry counts from then on (the
 // distances are taken again, for the parent size of the last layout), as the classic toolkit does.
 // The layout runs on every resize event of the parent and, through layout(), at once — also while the
 // parent is hidden, when the toolkit holds its resize events back until it is shown.
@@ -24,7 +24,7 @@ public:
     static constexpr AnchorStyles defaultAnchors() { return AnchorStyles(Anchor::Top) | Anchor::Left; }
     static constexpr AnchorStyles all() { return AnchorStyles(Anchor::Top) | Anchor::Bottom | Anchor::Left | Anchor::Right; }
 
-    // Anchors `child` to the given edges of its current parent (which it must have).
+    // Anchors `child` to the given edges of its parent (now, or when it gets one).
     static void set(QWidget* child, AnchorStyles anchors);
     // The anchors of `child`; top and left when none were set.
     static AnchorStyles of(const QWidget* child);

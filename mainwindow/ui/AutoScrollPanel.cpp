@@ -161,8 +161,8 @@ bool AutoScrollPanel::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
+        case QEvent::ShowToParent:  // sent also while the panel is hidden, unlike Show and Hide
+        case QEvent::HideToParent:
             relayout();
             break;
         default:
