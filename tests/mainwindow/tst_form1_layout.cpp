@@ -1,5 +1,5 @@
 // The main window's geometry before and after Load, at the DPI this process runs at (QT_FONT_DPI; CTest
-// runs it at 96, 120 and 144). Expected values are worked out by hand from the designer table.
+// runs it at 96, 120 and 144). Expected values are worked out by hand from the designer layout.
 #include "AutoScrollPanel.h"
 #include "Controls.h"
 #include "Form1.h"
