@@ -1,0 +1,7 @@
+#include "Program.h"
+
+int main()
+{
+    Program::Main();
+    return 0;
+}
