@@ -5,17 +5,28 @@
 #include "ClickSource.h"
 #include "Controls.h"
 #include "Dpi.h"
+#include "EllipsisLabel.h"
 #include "FlowPanel.h"
+#include "MessageBoxRouter.h"
+#include "PlatformPaths.h"
+#include "SyncGeometry.h"
+#include "UiPump.h"
+#include "UserControlDownloadItem.h"
 #include "WindowFrame.h"
 #include "ZoomPictureBox.h"
 #include "ZuvaConfig.h"
 #include "ZuvaError.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
 
 float Form1::dpiScale = 0.0f;
 CatalogDocument Form1::catalogDoc;
@@ -286,40 +297,205 @@ void Form1::Form1_Shown()
 
 void Form1::Form1_FormClosing()
 {
-    // Saving the task rows to "tasks.dat" comes with the download-task panel.
+    // Saves exactly the rows of the download-task panel, in their order. No download is stopped: the
+    // tasks' children go on after the window has gone.
+    try {
+        const QString path = TaskFilePath();
+        QList<TaskStorage::DownloadTaskInfo> tasks;
+        for (QWidget* child : Controls::list(panel1)) {
+            auto* row = qobject_cast<UserControlDownloadItem*>(child);
+            if (!row || !row->downloader)
+                continue;
+            TaskStorage::DownloadTaskInfo info;
+            info.name = row->label2->text();
+            info.url = row->downloadUrl;
+            info.filePath = row->downloader->filePath;
+            info.fileSize = row->FileSize();
+            info.reservedNumber = 0;
+            info.speedText = row->downloader->speedText;
+            info.etaText = row->downloader->etaText;
+            info.progress = row->progressBar1->value();
+            tasks.append(info);
+        }
+        // With no rows an existing file keeps what it holds (deleted rows come back at the next start).
+        if (!tasks.isEmpty())
+            TaskStorage::SaveTasks(tasks, path);
+    } catch (const std::exception& e) {
+        MessageBoxRouter::show(this, QString::fromUtf8(e.what()), QString(), QMessageBox::Ok, QMessageBox::Critical);
+    }
 }
 
 void Form1::pictureBox1_Click()
 {
-    // Navigation comes with the navigation work: the icon does what its label does.
+    label22_Click();
 }
 
 void Form1::label22_Click()
 {
-    // Navigation to the software library comes with the navigation work.
+    if (panel2->isVisible())
+        return;
+    SetNormalLook(label13);
+    SetNormalLook(label1);
+    SetHighlightedLook(label22);
+    panel1->hide();
+    panel5->hide();
+    panel2->show();
 }
 
 void Form1::pictureBox2_Click()
 {
-    // Navigation comes with the navigation work: the icon does what its label does.
+    label13_Click();
 }
 
 void Form1::label13_Click()
 {
-    // Navigation to the download-task panel and its listing pass come with the navigation work.
+    if (panel1->isVisible())
+        return;
+    SetNormalLook(label1);
+    SetNormalLook(label22);
+    SetHighlightedLook(label13);
+    panel2->hide();
+    panel5->hide();
+    SyncGeometry::move(panel1, panel2->pos());
+    UiPump::pump();
+    panel1->show();
+    ListRegisteredTasks();
 }
 
 void Form1::pictureBox4_Click()
 {
-    // Navigation comes with the navigation work: the icon does what its label does.
+    label1_Click();
 }
 
 void Form1::label1_Click()
 {
-    // Navigation to the remote-service panel comes with the navigation work.
+    if (panel5->isVisible())
+        return;
+    SetNormalLook(label13);
+    SetNormalLook(label22);
+    SetHighlightedLook(label1);
+    panel2->hide();
+    panel1->hide();
+    SyncGeometry::move(panel5, panel2->pos());
+    panel5->show();
 }
 
 void Form1::comboBox3_SelectedIndexChanged()
 {
     // Refilling the page list for the new page size comes with the paging work.
+}
+
+// Navigation and download-task panel
+
+void Form1::RestoreSavedTasks()
+{
+    const QList<TaskStorage::DownloadTaskInfo> records = TaskStorage::LoadTasks(TaskFilePath());
+    int rowIndex = 0;
+    for (const TaskStorage::DownloadTaskInfo& record : records) {
+        // Checked at every record: a pump below may have let the user start a package of the same name.
+        if (listedTasks.contains(record.name) || downloaders.contains(record.name))
+            continue;
+        UserControlDownloadItem* row = CreateTaskRow(rowIndex);
+        // Idle and not started: the user resumes it from the row's button.
+        auto* task = new DownloaddoNot10;
+        row->setObjectName(record.name);
+        row->setFileSize(record.fileSize);
+        row->label2->setText(record.name);
+        row->progressBar1->setValue(std::clamp(record.progress, 0, 100));
+        row->downloadUrl = record.url;
+        row->downloader = task;
+        Controls::add(panel1, row);
+        listedTasks.insert(record.name, true);
+        taskInfos.insert(record.name, record);
+        downloaders.insert(record.name, task);
+        if (rowIndex % 10 == 0)
+            UiPump::pump();
+        ++rowIndex;
+        if (rowIndex >= kRowsPerPass) {
+            // The records after this one are neither shown nor registered.
+            ShowRowLimitMessage();
+            break;
+        }
+    }
+    panel1->setAutoScroll(true);
+    UiPump::pump();
+}
+
+void Form1::ListRegisteredTasks()
+{
+    int rowIndex = static_cast<int>(Controls::list(panel1).size());
+    // By position: a pump may let tasks register meanwhile, and they are listed in this pass too.
+    for (qsizetype i = 0; i < downloaders.size(); ++i) {
+        const QString key = downloaders.keyAt(i);
+        if (listedTasks.contains(key))
+            continue;
+        DownloaddoNot10* task = downloaders.valueAt(i);
+        const TaskStorage::DownloadTaskInfo info = taskInfos.at(key);
+        UserControlDownloadItem* row = CreateTaskRow(rowIndex);
+        row->setObjectName(key);
+        row->setFileSize(info.fileSize);
+        row->label2->setText(info.name);
+        row->progressBar1->setValue(std::clamp(task->progress, 0, 100));
+        row->downloadUrl = info.url;
+        row->downloader = task;
+        // Everything is set before the row joins the shown panel, where its Load runs at once.
+        Controls::add(panel1, row);
+        listedTasks.insert(key, true);
+        if (rowIndex % 10 == 0)
+            UiPump::pump();
+        ++rowIndex;
+        if (rowIndex >= kRowsPerPass) {
+            // The remaining tasks wait for a later opening of the panel.
+            ShowRowLimitMessage();
+            return;
+        }
+    }
+}
+
+UserControlDownloadItem* Form1::CreateTaskRow(int rowIndex) const
+{
+    const int rowHeight = Dpi::mul(70, dpiScale);
+    auto* row = new UserControlDownloadItem;
+    Anchors::set(row, kTopLeftRight);
+    if (rowIndex % 2 == 1) {
+        QPalette pal = row->palette();
+        pal.setColor(QPalette::Window, QColor(230, 255, 230));
+        row->setPalette(pal);
+        row->setAutoFillBackground(true);
+    }
+    row->setGeometry(0, rowIndex * rowHeight, panel1->width(), rowHeight);
+    return row;
+}
+
+void Form1::ShowRowLimitMessage()
+{
+    MessageBoxRouter::show(this,
+                           QStringLiteral("未完成的任务数量超过了100个，可能会出错，剩余任务暂停加载，等这些任务完成后，再下载新任务。"),
+                           QString(), QMessageBox::Ok, QMessageBox::Warning);
+}
+
+void Form1::SetHighlightedLook(QLabel* label) const
+{
+    // The colour is ARGB(30, 0, 120, 215); labels draw their text with its red, green and blue only, so the
+    // entry shows in solid blue.
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 120, 215));
+    label->setPalette(pal);
+    QFont highlighted(font().family());
+    highlighted.setPointSizeF(font().pointSizeF() + 3);
+    highlighted.setBold(true);
+    label->setFont(highlighted);
+}
+
+void Form1::SetNormalLook(QLabel* label) const
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    label->setPalette(pal);
+    label->setFont(font());
+}
+
+QString Form1::TaskFilePath()
+{
+    return QDir(PlatformPaths::programFolder()).filePath(QStringLiteral("tasks.dat"));
 }

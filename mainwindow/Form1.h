@@ -12,6 +12,7 @@ class DownloaddoNot10;
 class FlowPanel;
 class QComboBox;
 class QLabel;
+class UserControlDownloadItem;
 class ZoomPictureBox;
 
 // The main window: navigation column on the left, and the three big panels of which one is shown at a
@@ -91,4 +92,26 @@ private:
     QMetaObject::Connection comboBox3SelectedIndexChangedConnection;
     QSize m_minimumOuterSize;
     bool m_loaded = false;
+
+    // Navigation and download-task panel
+public:
+    // The task restore of the start-up sequence: a row for each task saved in "tasks.dat" beside the
+    // program (skipping names that are listed or registered already, at most 100 rows), each with a new
+    // idle task registered in the shared maps; then automatic scrolling of the panel on and one pump.
+    void RestoreSavedTasks();
+
+private:
+    // A row is added at most this many times per restore and per listing pass.
+    static constexpr int kRowsPerPass = 100;
+
+    // A row for every registered task that has none yet, after the rows the panel holds (listing pass).
+    void ListRegisteredTasks();
+    // A new row placed as row `rowIndex` of the panel, with its anchors and background.
+    UserControlDownloadItem* CreateTaskRow(int rowIndex) const;
+    void ShowRowLimitMessage();
+    // The looks of the navigation labels: the selected entry's and the others'.
+    void SetHighlightedLook(QLabel* label) const;
+    void SetNormalLook(QLabel* label) const;
+    // "tasks.dat" in the program's folder.
+    static QString TaskFilePath();
 };
