@@ -395,27 +395,17 @@ void Form1::RestoreSavedTasks()
         // Checked at every record: a pump below may have let the user start a package of the same name.
         if (listedTasks.contains(record.name) || downloaders.contains(record.name))
             continue;
-        UserControlDownloadItem* row = CreateTaskRow(rowIndex);
         // Idle and not started: the user resumes it from the row's button.
         auto* task = new DownloaddoNot10;
-        row->setObjectName(record.name);
-        row->setFileSize(record.fileSize);
-        row->label2->setText(record.name);
-        row->progressBar1->setValue(std::clamp(record.progress, 0, 100));
-        row->downloadUrl = record.url;
-        row->downloader = task;
+        UserControlDownloadItem* row =
+            CreateTaskRow(rowIndex, record.name, record.fileSize, record.name, record.progress, record.url, task);
         Controls::add(panel1, row);
         listedTasks.insert(record.name, true);
         taskInfos.insert(record.name, record);
         downloaders.insert(record.name, task);
-        if (rowIndex % 10 == 0)
-            UiPump::pump();
-        ++rowIndex;
-        if (rowIndex >= kRowsPerPass) {
-            // The records after this one are neither shown nor registered.
-            ShowRowLimitMessage();
+        // At the limit the records after this one are neither shown nor registered.
+        if (!NextRowIndex(rowIndex))
             break;
-        }
     }
     panel1->setAutoScroll(true);
     UiPump::pump();
@@ -431,28 +421,20 @@ void Form1::ListRegisteredTasks()
             continue;
         DownloaddoNot10* task = downloaders.valueAt(i);
         const TaskStorage::DownloadTaskInfo info = taskInfos.at(key);
-        UserControlDownloadItem* row = CreateTaskRow(rowIndex);
-        row->setObjectName(key);
-        row->setFileSize(info.fileSize);
-        row->label2->setText(info.name);
-        row->progressBar1->setValue(std::clamp(task->progress, 0, 100));
-        row->downloadUrl = info.url;
-        row->downloader = task;
+        UserControlDownloadItem* row =
+            CreateTaskRow(rowIndex, key, info.fileSize, info.name, task->progress, info.url, task);
         // Everything is set before the row joins the shown panel, where its Load runs at once.
         Controls::add(panel1, row);
         listedTasks.insert(key, true);
-        if (rowIndex % 10 == 0)
-            UiPump::pump();
-        ++rowIndex;
-        if (rowIndex >= kRowsPerPass) {
-            // The remaining tasks wait for a later opening of the panel.
-            ShowRowLimitMessage();
+        // At the limit the remaining tasks wait for a later opening of the panel.
+        if (!NextRowIndex(rowIndex))
             return;
-        }
     }
 }
 
-UserControlDownloadItem* Form1::CreateTaskRow(int rowIndex) const
+UserControlDownloadItem* Form1::CreateTaskRow(int rowIndex, const QString& name, qint64 fileSize,
+                                              const QString& label, int progress, const QString& url,
+                                              DownloaddoNot10* task) const
 {
     const int rowHeight = Dpi::mul(70, dpiScale);
     auto* row = new UserControlDownloadItem;
@@ -464,7 +446,25 @@ UserControlDownloadItem* Form1::CreateTaskRow(int rowIndex) const
         row->setAutoFillBackground(true);
     }
     row->setGeometry(0, rowIndex * rowHeight, panel1->width(), rowHeight);
+    row->setObjectName(name);
+    row->setFileSize(fileSize);
+    row->label2->setText(label);
+    // A saved value or aria2c's readout can lie outside the bar's range, which the bar would ignore.
+    row->progressBar1->setValue(std::clamp(progress, 0, 100));
+    row->downloadUrl = url;
+    row->downloader = task;
     return row;
+}
+
+bool Form1::NextRowIndex(int& rowIndex)
+{
+    if (rowIndex % 10 == 0)
+        UiPump::pump();
+    ++rowIndex;
+    if (rowIndex < kRowsPerPass)
+        return true;
+    ShowRowLimitMessage();
+    return false;
 }
 
 void Form1::ShowRowLimitMessage()

@@ -106,8 +106,13 @@ private:
 
     // A row for every registered task that has none yet, after the rows the panel holds (listing pass).
     void ListRegisteredTasks();
-    // A new row placed as row `rowIndex` of the panel, with its anchors and background.
-    UserControlDownloadItem* CreateTaskRow(int rowIndex) const;
+    // A new row for `task`, placed as row `rowIndex` of the panel with its anchors and background, its
+    // members set (the progress clamped for the bar); not yet added to the panel.
+    UserControlDownloadItem* CreateTaskRow(int rowIndex, const QString& name, qint64 fileSize, const QString& label,
+                                           int progress, const QString& url, DownloaddoNot10* task) const;
+    // After a row was added: the pump after every tenth row, then the next index. At the limit it shows
+    // the row limit message and returns false: the pass ends.
+    bool NextRowIndex(int& rowIndex);
     void ShowRowLimitMessage();
     // The looks of the navigation labels: the selected entry's and the others'.
     void SetHighlightedLook(QLabel* label) const;

@@ -21,14 +21,8 @@ private slots:
 
 void TaskDownloadAria2Test::restoredTaskPausedResumedAndSaved()
 {
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QString savedCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(work.path()));
-    struct Restore {
-        QString cwd;
-        ~Restore() { QDir::setCurrent(cwd); }
-    } restoreCwd{savedCwd};
+    ScratchDirectory work;
+    QVERIFY(work.enter());
 
     // Everything goes to the stand-in server, aria2c and any catalogue fetch of the window alike.
     StandInServer server;

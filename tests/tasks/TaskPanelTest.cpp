@@ -128,22 +128,18 @@ private:
     }
     void checkHighlighted(const char* selected) const;
 
-    QTemporaryDir work_;
-    QString savedCwd_;
+    ScratchDirectory work_;
     Form1* form_ = nullptr;
     MessageBoxCapture* capture_ = nullptr;
 };
 
 void TaskPanelTest::initTestCase()
 {
-    QVERIFY(work_.isValid());
-    savedCwd_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(work_.path()));
+    QVERIFY(work_.enter());
 }
 
 void TaskPanelTest::cleanupTestCase()
 {
-    QDir::setCurrent(savedCwd_);
     QFile::remove(PlatformPaths::downloaderPath());
     QFile::remove(taskFile());
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -52,6 +53,27 @@ inline QStringList childArguments(int pid)
     args.removeLast();
     return args;
 }
+
+// A fresh current directory for the test (downloads land in its "DuvArov"); the old one comes back and
+// the scratch folder goes when it is destroyed.
+class ScratchDirectory {
+public:
+    bool enter()
+    {
+        m_saved = QDir::currentPath();
+        return m_dir.isValid() && QDir::setCurrent(m_dir.path());
+    }
+    ~ScratchDirectory()
+    {
+        if (!m_saved.isEmpty())
+            QDir::setCurrent(m_saved);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_saved;
+};
 
 inline bool processAlive(int pid)
 {

@@ -74,22 +74,18 @@ private:
         return *tasks_.back();
     }
 
-    QTemporaryDir work_;
-    QString savedCwd_;
+    ScratchDirectory work_;
     QWidget* host_ = nullptr;
     std::vector<std::unique_ptr<DownloaddoNot10>> tasks_;
 };
 
 void UserControlDownloadItemTest::initTestCase()
 {
-    QVERIFY(work_.isValid());
-    savedCwd_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(work_.path()));
+    QVERIFY(work_.enter());
 }
 
 void UserControlDownloadItemTest::cleanupTestCase()
 {
-    QDir::setCurrent(savedCwd_);
     QFile::remove(PlatformPaths::downloaderPath());
 }
 
