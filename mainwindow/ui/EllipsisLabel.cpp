@@ -1,40 +1,29 @@
 #include "EllipsisLabel.h"
 
-#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QToolTip>
 
-EllipsisLabel::EllipsisLabel(QWidget* parent) : QLabel(parent)
+#include <algorithm>
+
+EllipsisLabel::EllipsisLabel(QWidget* parent) : EllipsisLabel(QString(), parent) {}
+
+EllipsisLabel::EllipsisLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
-    setWordWrap(false);
 }
 
 QString EllipsisLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    const int width = contentsRect().width() - 2 * std::max(indent(), 0) - 2 * margin();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(width, 0));
 }
 
-void EllipsisLabel::paintEvent(QPaintEvent* event)
+void EllipsisLabel::paintEvent(QPaintEvent*)
 {
-    const QString shown = shownText();
-    if (shown == text()) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    QPainter p(this);
-    style()->drawItemText(&p, contentsRect(), int(alignment()), palette(), isEnabled(), shown, foregroundRole());
-}
-
-bool EllipsisLabel::event(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        if (shownText() != text())
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QLabel::event(event);
+    QPainter painter(this);
+    drawFrame(&painter);
+    const int inset = std::max(indent(), 0) + margin();
+    const QRect area = contentsRect().adjusted(inset, margin(), -inset, -margin());
+    style()->drawItemText(&painter, area, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), shownText(),
+                          foregroundRole());
 }

@@ -4,20 +4,19 @@
 
 #include <QPainter>
 
-ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {}
+ImageButton::ImageButton(QWidget* parent) : QPushButton(parent)
+{
+    setFlat(true);
+    setText(QString());
+}
 
 void ImageButton::setBackgroundImage(const QImage& image)
 {
-    if (image.cacheKey() == m_image.cacheKey())
+    if (image.cacheKey() == m_image.cacheKey() && !image.isNull())
         return;
     m_image = image;
     m_scaled = QPixmap();
     update();
-}
-
-QSize ImageButton::sizeHint() const
-{
-    return size();
 }
 
 void ImageButton::paintEvent(QPaintEvent*)
@@ -27,8 +26,10 @@ void ImageButton::paintEvent(QPaintEvent*)
     const QRect target = ZoomPictureBox::zoomRect(size(), m_image.size());
     if (target.isEmpty())
         return;
-    if (m_scaled.size() != target.size())
+    if (m_scaled.size() != target.size() || m_scaledKey != m_image.cacheKey()) {
         m_scaled = QPixmap::fromImage(m_image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    QPainter p(this);
-    p.drawPixmap(target.topLeft(), m_scaled);
+        m_scaledKey = m_image.cacheKey();
+    }
+    QPainter painter(this);
+    painter.drawPixmap(target.topLeft(), m_scaled);
 }

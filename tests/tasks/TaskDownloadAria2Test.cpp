@@ -24,7 +24,7 @@ void TaskDownloadAria2Test::restoredTaskPausedResumedAndSaved()
     ScratchDirectory work;
     QVERIFY(work.enter());
 
-    // Everything goes to the stand-in server, aria2c and any catalogue fetch of the window alike.
+    // aria2c reaches the stand-in server through the proxy setting, as in the demo.
     StandInServer server;
     QVERIFY(server.listen());
     qputenv("http_proxy", server.proxyUrl().toUtf8());
@@ -45,6 +45,7 @@ void TaskDownloadAria2Test::restoredTaskPausedResumedAndSaved()
 
     MessageBoxCapture boxes;
     Form1 form;
+    new StartupBlocker(&form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.RestoreSavedTasks();

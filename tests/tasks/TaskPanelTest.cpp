@@ -149,6 +149,7 @@ void TaskPanelTest::init()
     QFile::remove(taskFile());
     capture_ = new MessageBoxCapture;
     form_ = new Form1;
+    new StartupBlocker(form_);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     QCOMPARE(Form1::dpiScale, 1.0f);

@@ -34,6 +34,7 @@ void TaskRowLayoutTest::rowsInThePanel()
     QVERIFY2(e, "run with QT_FONT_DPI set to 96, 120 or 144");
 
     Form1 form;
+    new StartupBlocker(&form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (const char* name : {"a", "b", "c"}) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QEvent>
 #include <QLabel>
 #include <QList>
 #include <QString>
@@ -73,6 +74,23 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_saved;
+};
+
+// Keeps the window's start-up sequence (Form1_Shown: catalogue fetch, pages, its own task restore) from
+// running, so that these tests see only the boxes, pumps and rows of what they do themselves. The
+// window runs Form1_Shown as queued work on itself after it is first shown; the first such work is dropped.
+class StartupBlocker : public QObject {
+public:
+    explicit StartupBlocker(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MetaCall || watched != parent())
+            return false;
+        watched->removeEventFilter(this);
+        return true;
+    }
 };
 
 inline bool processAlive(int pid)
