@@ -686,6 +686,9 @@ void Form1::InitQRPopup()
     for (ZoomPictureBox* popup : {wechatQrPopup, qqQrPopup}) {
         popup->hide();
         Anchors::dockFill(popup);
+        // "Transparent" as the classic toolkit means it: around the picture the panel's own background
+        // shows (the colour inherited from panel5), not the cards and buttons beneath the popup.
+        popup->setAutoFillBackground(true);
     }
 
     WidgetEvents::of(wechatQrPopup)->on(QEvent::Paint, [this](QEvent*) {

@@ -318,11 +318,27 @@ private slots:
             QCOMPARE(popup->parentWidget(), panel5);
             QVERIFY(popup->isHidden());
             QCOMPARE(popup->geometry(), panel5->rect());
-            QVERIFY(!popup->autoFillBackground());
             QCOMPARE(popup->image(), Form1::LoadEmbeddedImage(QString::fromUtf8(p.picture)));
         }
         SyncGeometry::resize(panel5, QSize(300, 200));
         QCOMPARE(child(form.get(), "qqQrPopup")->geometry(), QRect(0, 0, 300, 200));
+    }
+
+    void popupShowsThePanelBackgroundAroundThePicture()
+    {
+        const auto form = buildForm();
+        QWidget* panel5 = child(form.get(), "panel5");
+        QWidget* card = child(form.get(), "onlineCard");
+        QWidget* button = child(form.get(), "qqChatButton");
+        const QPoint onCard = card->geometry().topLeft() + QPoint(8, card->height() / 2);  // left of the icon
+        const QPoint onButton = button->geometry().center();
+        QImage image = render(panel5);
+        QCOMPARE(image.pixelColor(onCard), QColor(245, 247, 250));
+        child(form.get(), "qqQrPopup")->setVisible(true);
+        image = render(panel5);
+        // The picture is narrower than the panel: left of it lies the panel's white, not the card or button.
+        QCOMPARE(image.pixelColor(onCard), Controls::backColor(panel5));
+        QCOMPARE(image.pixelColor(onButton.x() - button->width() / 2 + 5, onButton.y()), Controls::backColor(panel5));
     }
 
     void clickOnEitherPopupHidesBoth_data()
