@@ -323,3 +323,11 @@ void Form1::comboBox3_SelectedIndexChanged()
 {
     // Refilling the page list for the new page size comes with the paging work.
 }
+
+// Remote-assistance tool
+#include "RemoteAssistanceTool.h"
+
+void Form1::remoteToolButton_Click(QProgressBar* remoteProgressBar)
+{
+    RemoteAssistanceTool::start(this, remoteProgressBar, catalogDoc);
+}

@@ -91,4 +91,10 @@ private:
     QMetaObject::Connection comboBox3SelectedIndexChangedConnection;
     QSize m_minimumOuterSize;
     bool m_loaded = false;
+
+    // Remote-assistance tool
+public:
+    // Click of remoteToolButton, given the bar that lies over the button: starts one run of the tool and
+    // returns when the run first waits. Only a failure to start an installed launcher leaves the handler.
+    void remoteToolButton_Click(class QProgressBar* remoteProgressBar);
 };
