@@ -182,10 +182,10 @@ void RemoteAssistanceTool::readBody()
     // 11. One block at a time: read, write it whole, count it, show it.
     for (;;) {
         m_blockLength = static_cast<qint32>(m_response->read(m_buffer.data(), blockSize));
-        if (m_blockLength < 0)
+        if (m_blockLength < 0 && !m_response->isFinished())
             throw ZuvaError(m_response->errorString());
-        if (m_blockLength == 0)
-            return;  // the rest has not arrived yet
+        if (m_blockLength <= 0)
+            return;  // the rest has not arrived yet, or the body has ended
         if (m_file->write(m_buffer.constData(), m_blockLength) != m_blockLength)
             throw ZuvaError(QStringLiteral("写入文件“%1”失败：%2").arg(m_destination, m_file->errorString()));
         m_done += m_blockLength;
@@ -239,7 +239,9 @@ void RemoteAssistanceTool::runInstaller()
         claimedDestinations().remove(m_destination);
         m_holdsDestination = false;
         // 16.
-        QTimer::singleShot(m_settings.pauseAfterInstaller, this, [this] { guarded([this] { afterPause(); }); });
+        // A precise timer: a coarse one, Qt's default for long intervals, may fire a little early.
+        QTimer::singleShot(m_settings.pauseAfterInstaller, Qt::PreciseTimer, this,
+                           [this] { guarded([this] { afterPause(); }); });
     });
 }
 
@@ -266,7 +268,6 @@ void RemoteAssistanceTool::releaseTransfer()
     }
     if (m_response) {
         m_response->disconnect(this);
-        m_response->abort();
         m_response->deleteLater();
         m_response = nullptr;
     }
