@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QNetworkProxyFactory>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -228,16 +229,34 @@ private slots:
         QVERIFY(m_server.requestLog().isEmpty());
     }
 
-    void windowHandlerRunsTheTool()
+    void remoteToolButtonRunsTheTool()
     {
-        installLauncher();
+        // The window's own button, with its bar and the window as the owner of the box.
+        if (Form1::dpiScale == 0.0f)
+            Form1::dpiScale = 1.0f;
         Form1 window;
-        QProgressBar bar(&window);
-        bar.hide();
-        window.remoteToolButton_Click(&bar);
+        window.InitializeControls();
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("remoteToolButton"));
+        auto* bar = window.findChild<QProgressBar*>(QStringLiteral("remoteProgressBar"));
+        QVERIFY(button && bar);
+
+        installLauncher();
+        button->click();
         QTRY_COMPARE(started().size(), 1);
         QCOMPARE(started().first().program, QStringLiteral("launcher"));
-        QVERIFY(bar.isHidden());
+        QVERIFY(bar->isHidden());
+
+        // Without the launcher: the built-in (https) address, refused by the stand-in proxy.
+        QFile::remove(launcher());
+        MessageBoxCapture boxes;
+        bool barShownAtBox = false;
+        boxes.onBox([&](const MessageBoxRouter::Request&) { barShownAtBox = bar->isVisibleTo(&window); });
+        button->click();
+        QTRY_COMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes()[0].owner, &window);
+        QCOMPARE(boxes.boxes()[0].caption, QStringLiteral("下载失败"));
+        QVERIFY(barShownAtBox);
+        QVERIFY(bar->isHidden());
     }
 
     void signedInstallerIsRunSilentlyAndTheLauncherFollowsThreeSecondsLater()
