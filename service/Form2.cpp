@@ -97,9 +97,7 @@ void Form2::SetupUI()
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    Controls::setBackColor(this, Qt::white);
     setAutoFillBackground(true);
 
     // 2. Horizontal centring on the outer width, frame included (where the platform reports the frame before
