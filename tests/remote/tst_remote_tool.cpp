@@ -422,6 +422,22 @@ private slots:
         QCOMPARE(installerRequests().size(), 1);
     }
 
+    void withoutTheCheckerNothingIsTrusted()
+    {
+        // The signature checker cannot be found: the check fails closed.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", m_dir.filePath(QStringLiteral("no-such-folder")).toUtf8());
+        MessageBoxCapture boxes;
+        const bool done = ended(RemoteAssistanceTool::start(m_window, m_bar, CatalogDocument(), settings()));
+        qputenv("PATH", path);
+        QVERIFY(done);
+        QCOMPARE(boxes.boxes().size(), 1);
+        QVERIFY2(boxes.boxes()[0].text.contains(QStringLiteral("数字签名无效")), qPrintable(boxes.boxes()[0].text));
+        QTest::qWait(100);
+        QVERIFY(started().isEmpty());
+        QVERIFY(desktopEntries().isEmpty());
+    }
+
     void failedRequest_data()
     {
         QTest::addColumn<QByteArray>("catalogueXml");
