@@ -8,6 +8,7 @@
 #include "FlowPanel.h"
 #include "MessageBoxRouter.h"
 #include "RegistryKey.h"
+#include "RemoteAssistanceTool.h"
 #include "WidgetEvents.h"
 #include "WindowFrame.h"
 #include "ZoomPictureBox.h"
@@ -667,8 +668,7 @@ void Form1::remoteProgressBar_SizeChanged()
 
 void Form1::remoteToolButton_Click()
 {
-    // The remote-assistance tool (find the launcher, or download, check, install and start it, with the
-    // progress on remoteProgressBar) comes with the remote-assistance work.
+    RemoteAssistanceTool::start(this, remoteProgressBar, catalogDoc);
 }
 
 void Form1::paidSupportButton_Click()
