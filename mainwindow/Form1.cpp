@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "Dpi.h"
 #include "FlowPanel.h"
+#include "Form2.h"
 #include "MessageBoxRouter.h"
 #include "RegistryKey.h"
 #include "RemoteAssistanceTool.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <memory>
 
 float Form1::dpiScale = 0.0f;
 CatalogDocument Form1::catalogDoc;
@@ -673,8 +675,10 @@ void Form1::remoteToolButton_Click()
 
 void Form1::paidSupportButton_Click()
 {
-    // The paid remote-support dialog comes with the remote-assistance work: a new Form2 for every click,
-    // shown modally without an owner and deleted when its modal loop returns (also when showing it throws).
+    // A fresh dialog for every click, modal, without an explicit owner; it is deleted when its modal loop
+    // returns, also when showing it throws.
+    const auto dialog = std::make_unique<Form2>();
+    dialog->exec();
 }
 
 void Form1::InitQRPopup()

@@ -2,6 +2,7 @@
 // started (small scripts that record how they were called), the notice, the clipboard and the popups.
 #include "Form1.h"
 #include "MessageBoxCapture.h"
+#include "WidgetProbe.h"
 #include "ZuvaConfig.h"
 
 #include <QClipboard>
@@ -51,14 +52,7 @@ QStringList listed(const QString& folder)
     return names;
 }
 
-template <typename T = QWidget>
-T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w)
-        qFatal("no control named %s", name);
-    return w;
-}
+using WidgetProbe::child;
 } // namespace
 
 class QqChatTest : public QObject {

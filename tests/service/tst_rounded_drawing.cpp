@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Form1.h"
 #include "WidgetEvents.h"
+#include "WidgetProbe.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -19,10 +20,7 @@ Q_DECLARE_METATYPE(QList<QPoint>)
 namespace {
 QImage render(QWidget* widget)
 {
-    QImage image(widget->size(), QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    widget->render(&image);
-    return image;
+    return WidgetProbe::render(widget, Qt::magenta);  // a colour nothing here paints
 }
 
 QColor at(const QImage& image, int x, int y)

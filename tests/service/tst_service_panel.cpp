@@ -3,14 +3,19 @@
 #include "Controls.h"
 #include "Form1.h"
 #include "SyncGeometry.h"
+#include "WidgetProbe.h"
 #include "ZoomPictureBox.h"
 #include "ZuvaConfig.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 struct Expected {
@@ -47,14 +52,8 @@ const Expected kTable[] = {
      15, -137},
 };
 
-template <typename T = QWidget>
-T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w)
-        qFatal("no control named %s", name);
-    return w;
-}
+using WidgetProbe::child;
+using WidgetProbe::render;
 
 QLabel* label(QWidget* parent, const QString& text)
 {
@@ -62,14 +61,6 @@ QLabel* label(QWidget* parent, const QString& text)
         if (l->text() == text)
             return l;
     qFatal("no label %s", qPrintable(text));
-}
-
-QImage render(QWidget* widget)
-{
-    QImage image(widget->size(), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    widget->render(&image);
-    return image;
 }
 
 void click(QWidget* w, const QPoint& at)
@@ -304,6 +295,32 @@ private slots:
         QCOMPARE(image.pixelColor(x + k + 4, middle), cardColor);  // nothing right of the tip
         QCOMPARE(image.pixelColor(x - 3, middle), cardColor);      // nor left of the ends
         QCOMPARE(image.pixelColor(x, middle + k + 4), cardColor);
+    }
+
+    void paidSupportOpensAFreshModalDialogEachTime()
+    {
+        const auto form = buildForm();
+        auto* button = child<QPushButton>(form.get(), "paidSupportButton");
+        for (int i = 0; i < 2; ++i) {
+            QPointer<QWidget> dialog;
+            QString kind;
+            bool ownerless = false, appModal = false;
+            QTimer::singleShot(0, [&] {
+                dialog = QApplication::activeModalWidget();
+                if (!dialog)
+                    return;
+                kind = QString::fromLatin1(dialog->metaObject()->className());
+                ownerless = !dialog->parentWidget();
+                appModal = dialog->windowModality() == Qt::ApplicationModal;
+                if (auto* d = qobject_cast<QDialog*>(dialog.data()))
+                    d->reject();
+            });
+            button->click();  // returns when the dialog is closed
+            QCOMPARE(kind, QStringLiteral("Form2"));
+            QVERIFY(ownerless);
+            QVERIFY(appModal);  // the main window takes no input meanwhile
+            QVERIFY2(dialog.isNull(), "deleted when its modal loop returned");
+        }
     }
 
     // ---- QR popups ----
