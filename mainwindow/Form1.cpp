@@ -7,26 +7,41 @@
 #include "Dpi.h"
 #include "EllipsisLabel.h"
 #include "FlowPanel.h"
+#include "Form2.h"
 #include "MessageBoxRouter.h"
 #include "PlatformPaths.h"
+#include "RegistryKey.h"
+#include "RemoteAssistanceTool.h"
 #include "SyncGeometry.h"
 #include "UiPump.h"
 #include "UserControlDownloadItem.h"
+#include "WidgetEvents.h"
 #include "WindowFrame.h"
 #include "ZoomPictureBox.h"
 #include "ZuvaConfig.h"
 #include "ZuvaError.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QThread>
 
 #include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <memory>
 
 float Form1::dpiScale = 0.0f;
 CatalogDocument Form1::catalogDoc;
@@ -498,4 +513,482 @@ void Form1::SetNormalLook(QLabel* label) const
 QString Form1::TaskFilePath()
 {
     return QDir(PlatformPaths::programFolder()).filePath(QStringLiteral("tasks.dat"));
+}
+
+// Customer-service panel, QR popups, QQ chat
+
+namespace {
+// A run-time size or position: the design value times dpiScale, truncated (each value on its own).
+int S(int designValue)
+{
+    return Dpi::mul(designValue, Form1::dpiScale);
+}
+
+QFont serviceFont(qreal points, bool bold)
+{
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+// An auto-sized label on its parent's background.
+QLabel* serviceLabel(const QString& text, qreal points, bool bold, const QColor& color)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(serviceFont(points, bold));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    label->adjustSize();
+    return label;
+}
+
+QPainterPath roundedOutline(int width, int height, int radius, int inset)
+{
+    const qreal right = width - inset - radius;
+    const qreal bottom = height - inset - radius;
+    // The arcs turn clockwise on the screen, which is a negative sweep for the painter.
+    QPainterPath path;
+    path.arcMoveTo(0, 0, radius, radius, 180);
+    path.arcTo(0, 0, radius, radius, 180, -90);
+    path.arcTo(right, 0, radius, radius, 90, -90);
+    path.arcTo(right, bottom, radius, radius, 0, -90);
+    path.arcTo(0, bottom, radius, radius, -90, -90);
+    path.closeSubpath();
+    return path;
+}
+
+int truncated(float channel)
+{
+    return static_cast<int>(channel);
+}
+
+// Relative to a folder, with the platform's separators ("\Bin\Timwp.exe" on Windows).
+QString below(const QString& folder, const char* relative)
+{
+    return folder + QDir::toNativeSeparators(QString::fromLatin1(relative));
+}
+
+// The immediate sub-folders of `folder`, in the order the file system lists them. Throws when the folder
+// cannot be listed.
+QStringList subFolders(const QString& folder)
+{
+    QStringList result;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder.toStdU16String()))) {
+        if (entry.is_directory())
+            result.append(folder + QDir::separator() + QString::fromStdU16String(entry.path().filename().u16string()));
+    }
+    return result;
+}
+
+// Runs `program` with the one argument, directly and without waiting for it.
+void startProgram(const QString& program, const QString& argument)
+{
+    if (!QProcess::startDetached(program, {argument}))
+        throw ZuvaError(QStringLiteral("无法启动“%1”。").arg(program));
+}
+} // namespace
+
+QColor Form1::BlendColor(const QColor& c1, const QColor& c2, float t)
+{
+    const float u = 1.0f - t;
+    const auto channel = [t, u](int a, int b) {
+        const float fromSecond = static_cast<float>(b) * t;
+        const float fromFirst = static_cast<float>(a) * u;
+        const float sum = fromSecond + fromFirst;
+        return truncated(sum);
+    };
+    return QColor(channel(c1.red(), c2.red()), channel(c1.green(), c2.green()), channel(c1.blue(), c2.blue()), 255);
+}
+
+QColor Form1::BrightenColor(const QColor& c, float amount)
+{
+    const float k = amount * 255.0f;
+    const auto channel = [k](int v) {
+        const float sum = static_cast<float>(v) + k;
+        return truncated(std::min(255.0f, sum));
+    };
+    return QColor(channel(c.red()), channel(c.green()), channel(c.blue()), 255);
+}
+
+QColor Form1::DarkenColor(const QColor& c, float amount)
+{
+    const float k = amount * 255.0f;
+    const auto channel = [k](int v) {
+        const float difference = static_cast<float>(v) - k;
+        return truncated(std::max(difference, 0.0f));
+    };
+    return QColor(channel(c.red()), channel(c.green()), channel(c.blue()), 255);
+}
+
+QPainterPath Form1::PaintedOutline(int width, int height, int radius)
+{
+    return roundedOutline(width, height, radius, 1);
+}
+
+QPainterPath Form1::RegionOutline(int width, int height, int radius)
+{
+    return roundedOutline(width, height, radius, 0);
+}
+
+QWidget* Form1::CreateRoundedPanel(int width, int height, int radius)
+{
+    auto* panel = new QWidget;
+    panel->resize(width, height);
+    panel->setAutoFillBackground(true);
+    Controls::setBackColor(panel, Qt::white);
+    WidgetEvents::of(panel)->on(QEvent::Paint, [panel, radius](QEvent*) {
+        QPainter painter(panel);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Outside the rounded shape the panel looks like its parent.
+        if (const QWidget* parent = panel->parentWidget())
+            painter.fillRect(panel->rect(), Controls::backColor(parent));
+        painter.fillPath(PaintedOutline(panel->width(), panel->height(), radius), Controls::backColor(panel));
+    });
+    return panel;
+}
+
+QRegion Form1::GetRoundRegion(QWidget* control, int radius)
+{
+    const QPainterPath outline = RegionOutline(control->width(), control->height(), radius);
+    return QRegion(outline.toFillPolygon().toPolygon());
+}
+
+QPushButton* Form1::CreateColorButton(const QString& text, const QColor& baseColor, int width, int height, int radius)
+{
+    auto* button = new QPushButton(text);
+    Controls::setBackColor(button, baseColor);
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::ButtonText, Qt::white);
+    button->setPalette(pal);
+    button->setFont(serviceFont(12, true));
+    button->resize(width, height);
+    // Flat, no frame: the paint handler below draws the whole face.
+    button->setFlat(true);
+    button->setAutoFillBackground(false);
+
+    const bool lightBase = baseColor.red() > 230 && baseColor.green() > 230 && baseColor.blue() > 230;
+    QColor hover, pressed;
+    if (lightBase) {
+        hover = BlendColor(baseColor, QColor(211, 211, 211), 0.18f);
+        pressed = BlendColor(baseColor, QColor(128, 128, 128), 0.28f);
+        pal = button->palette();
+        pal.setColor(QPalette::ButtonText, QColor(45, 45, 45));
+        button->setPalette(pal);
+    } else {
+        hover = BrightenColor(baseColor, 0.2f);
+        pressed = DarkenColor(baseColor, 0.15f);
+    }
+
+    const auto showColor = [button](const QColor& color) {
+        Controls::setBackColor(button, color);
+        button->update();
+    };
+    WidgetEvents* events = WidgetEvents::of(button);
+    events->on(QEvent::Enter, [showColor, hover](QEvent*) { showColor(hover); });
+    events->on(QEvent::Leave, [showColor, baseColor](QEvent*) { showColor(baseColor); });
+    // The second press of a double click arrives as a double-click event: it is a press all the same.
+    events->on(QEvent::MouseButtonPress, [showColor, pressed](QEvent*) { showColor(pressed); });
+    events->on(QEvent::MouseButtonDblClick, [showColor, pressed](QEvent*) { showColor(pressed); });
+    events->on(QEvent::MouseButtonRelease, [showColor, hover](QEvent*) { showColor(hover); });
+    events->on(QEvent::FocusOut, [showColor, baseColor](QEvent*) { showColor(baseColor); });
+    events->on(QEvent::Paint, [button, radius](QEvent*) {
+        QPainter painter(button);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (const QWidget* parent = button->parentWidget())
+            painter.fillRect(button->rect(), Controls::backColor(parent));
+        painter.fillPath(PaintedOutline(button->width(), button->height(), radius), Controls::backColor(button));
+        painter.setFont(button->font());
+        painter.setPen(button->palette().color(QPalette::ButtonText));
+        // Each line centred; the block of lines centred vertically; no wrapping.
+        painter.drawText(QRect(0, 0, button->width() - 1, button->height() - 1), Qt::AlignCenter, button->text());
+    });
+    return button;
+}
+
+void Form1::InitializeControls()
+{
+    const int w = panel5->width();
+    const int y1 = S(50);
+    const int y2 = y1 + S(40);
+    const int y3 = y2 + S(110);
+    const int y4 = y3 + S(70);
+    const int y5 = y4 + S(250);
+    const QColor black(Qt::black);
+    const QColor cardColor(245, 247, 250);
+
+    QLabel* heading = serviceLabel(QStringLiteral("官方在线客服中心"), 24, true, black);
+    heading->move((w - heading->width()) / 2, 0);
+    Controls::add(panel5, heading);
+
+    QLabel* hours = serviceLabel(QStringLiteral("服务时间：每日 09:00–22:00 | 官方唯一客服渠道"), 11, false,
+                                 QColor(100, 100, 100));
+    hours->move((w - hours->width()) / 2, y1);
+    Controls::add(panel5, hours);
+
+    // The card that says the support is online.
+    onlineCard = CreateRoundedPanel(S(700), S(90), 45);
+    onlineCard->setObjectName(QStringLiteral("onlineCard"));
+    onlineCard->move((w - S(700)) / 2, y2);
+    Controls::setBackColor(onlineCard, cardColor);
+    auto* icon = new ZoomPictureBox;
+    icon->setGeometry(20, 25, 50, 50);
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setImage(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(iconSize, iconSize).toImage());
+    Controls::add(onlineCard, icon);
+    QLabel* online = serviceLabel(QStringLiteral("客服当前在线，可立即咨询"), 14, true, black);
+    online->move(90, 25);
+    Controls::add(onlineCard, online);
+    QLabel* warning = serviceLabel(QStringLiteral("拒绝私下转账，认准官方渠道"), 10, false, QColor(120, 120, 120));
+    warning->move(90, S(55));
+    Controls::add(onlineCard, warning);
+    WidgetEvents::of(onlineCard)->on(QEvent::Paint, [this](QEvent*) { onlineCard_Paint(); });
+    Controls::add(panel5, onlineCard);
+
+    // The row of three buttons below the card, spread over the card's width.
+    const int buttonWidth = S(220);
+    const int buttonHeight = S(50);
+    const int gap = (onlineCard->width() - 3 * buttonWidth) / 4;
+    const int left = onlineCard->x();
+
+    QPushButton* qqChatButton = CreateColorButton(QStringLiteral("一键发起QQ会话"), QColor(30, 136, 229), buttonWidth,
+                                                  buttonHeight, buttonHeight);
+    qqChatButton->setObjectName(QStringLiteral("qqChatButton"));
+    qqChatButton->move(left + gap, y3);
+    connect(qqChatButton, &QPushButton::clicked, this, &Form1::qqChatButton_Click);
+    Controls::add(panel5, qqChatButton);
+
+    QPushButton* wechatButton = CreateColorButton(QStringLiteral("复制官方微信号"), QColor(46, 204, 113), buttonWidth,
+                                                  buttonHeight, buttonHeight);
+    wechatButton->setObjectName(QStringLiteral("wechatButton"));
+    wechatButton->move(left + 2 * gap + buttonWidth, y3);
+    connect(wechatButton, &QPushButton::clicked, this, &Form1::wechatButton_Click);
+    Controls::add(panel5, wechatButton);
+
+    QPushButton* remoteToolButton = CreateColorButton(QStringLiteral("安装远程软件"), cardColor, buttonWidth,
+                                                      buttonHeight, buttonHeight);
+    remoteToolButton->setObjectName(QStringLiteral("remoteToolButton"));
+    remoteToolButton->move(left + 3 * gap + 2 * buttonWidth, y3);
+
+    // The remote-assistance progress, shown in the button's place while the tool is installed.
+    remoteProgressBar = new QProgressBar;
+    remoteProgressBar->setObjectName(QStringLiteral("remoteProgressBar"));
+    remoteProgressBar->setGeometry(remoteToolButton->geometry());
+    remoteProgressBar->setTextVisible(false);  // a plain bar, as the classic toolkit draws it
+    remoteProgressBar->setMask(GetRoundRegion(remoteProgressBar, remoteProgressBar->height()));
+    WidgetEvents::of(remoteProgressBar)->on(QEvent::Resize, [this](QEvent*) { remoteProgressBar_SizeChanged(); });
+    Controls::add(panel5, remoteProgressBar);
+    remoteProgressBar->hide();  // after adding, which shows a control
+    connect(remoteToolButton, &QPushButton::clicked, this, &Form1::remoteToolButton_Click);
+    Controls::add(panel5, remoteToolButton);  // after the bar, so that the bar lies above it
+
+    // The card with the business scope and the paid-support button.
+    QWidget* scopeCard = CreateRoundedPanel(S(700), S(240), 25);
+    scopeCard->setObjectName(QStringLiteral("scopeCard"));
+    scopeCard->move((w - S(700)) / 2, y4);
+    Controls::setBackColor(scopeCard, cardColor);
+    QLabel* scopeHeading = serviceLabel(QStringLiteral("可咨询业务范围"), 14, true, black);
+    scopeHeading->move(S(12), S(20));
+    Controls::add(scopeCard, scopeHeading);
+    const QString tiles[][2] = {
+        {QStringLiteral("软件资源下载问题"), QStringLiteral("资源获取、下载错误排查")},
+        {QStringLiteral("远程协助预约对接"), QStringLiteral("远程协助预约对接")},
+        {QStringLiteral("功能使用故障排查"), QStringLiteral("功能使用故障排查")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        QWidget* tile = CreateRoundedPanel(S(160), S(80), 15);
+        tile->move(S(12) + i * (S(12) + S(160)), S(60));
+        QLabel* title = serviceLabel(tiles[i][0], 10, true, black);
+        title->move(S(10), S(15));
+        Controls::add(tile, title);
+        QLabel* detail = serviceLabel(tiles[i][1], 8, false, QColor(120, 120, 120));
+        detail->move(S(10), S(40));
+        Controls::add(tile, detail);
+        Controls::add(scopeCard, tile);
+    }
+    Controls::add(panel5, scopeCard);
+    QPushButton* paidSupportButton = CreateColorButton(
+        QStringLiteral("需要专业远程调试、安装调试可直接咨询客服下单\n统一收费标准"), QColor(231, 76, 60), S(660), S(60), 15);
+    paidSupportButton->setObjectName(QStringLiteral("paidSupportButton"));
+    paidSupportButton->move(S(20), S(160));
+    connect(paidSupportButton, &QPushButton::clicked, this, &Form1::paidSupportButton_Click);
+    Controls::add(scopeCard, paidSupportButton);
+
+    QLabel* footer = serviceLabel(QStringLiteral("所有付费仅通过官方客服对接，谨防第三方冒充诈骗"), 10, false,
+                                  QColor(100, 100, 100));
+    footer->move((w - footer->width()) / 2, y5);
+    Controls::add(panel5, footer);
+}
+
+void Form1::onlineCard_Paint()
+{
+    QPainter painter(onlineCard);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(150, 150, 150), 2));
+    const int x = onlineCard->width() - 50;
+    const int middle = onlineCard->height() / 2;
+    const int k = S(12);
+    painter.drawLine(QPoint(x, middle - k), QPoint(x + k, middle));
+    painter.drawLine(QPoint(x + k, middle), QPoint(x, middle + k));
+}
+
+void Form1::remoteProgressBar_SizeChanged()
+{
+    remoteProgressBar->setMask(GetRoundRegion(remoteProgressBar, remoteProgressBar->height()));
+}
+
+void Form1::remoteToolButton_Click()
+{
+    RemoteAssistanceTool::start(this, remoteProgressBar, catalogDoc);
+}
+
+void Form1::paidSupportButton_Click()
+{
+    // A fresh dialog for every click, modal, without an explicit owner; it is deleted when its modal loop
+    // returns, also when showing it throws.
+    const auto dialog = std::make_unique<Form2>();
+    dialog->exec();
+}
+
+void Form1::InitQRPopup()
+{
+    wechatQrPopup = new ZoomPictureBox;
+    wechatQrPopup->setObjectName(QStringLiteral("wechatQrPopup"));
+    qqQrPopup = new ZoomPictureBox;
+    qqQrPopup->setObjectName(QStringLiteral("qqQrPopup"));
+    for (ZoomPictureBox* popup : {wechatQrPopup, qqQrPopup}) {
+        popup->hide();
+        Anchors::dockFill(popup);
+        // "Transparent" as the classic toolkit means it: around the picture the panel's own background
+        // shows (the colour inherited from panel5), not the cards and buttons beneath the popup.
+        popup->setAutoFillBackground(true);
+    }
+
+    WidgetEvents::of(wechatQrPopup)->on(QEvent::Paint, [this](QEvent*) {
+        paintQRCaption(wechatQrPopup, QStringLiteral("微信号"), 50);
+    });
+    WidgetEvents::of(qqQrPopup)->on(QEvent::Paint, [this](QEvent*) {
+        paintQRCaption(qqQrPopup, QStringLiteral("QQ号"), 100);
+    });
+    connect(ClickSource::of(wechatQrPopup), &ClickSource::clicked, this, &Form1::HideQRPopup);
+    connect(ClickSource::of(qqQrPopup), &ClickSource::clicked, this, &Form1::HideQRPopup);
+
+    Controls::add(panel5, wechatQrPopup);
+    Controls::add(panel5, qqQrPopup);
+    Controls::bringToFront(wechatQrPopup);
+    Controls::bringToFront(qqQrPopup);
+    // Adding showed them; they stay hidden until a contact button shows one.
+    wechatQrPopup->hide();
+    qqQrPopup->hide();
+
+    if (wechatQrPopup->image().isNull())
+        wechatQrPopup->setImage(LoadEmbeddedImage(QStringLiteral("客服2微信.jpg")));
+    if (qqQrPopup->image().isNull())
+        qqQrPopup->setImage(LoadEmbeddedImage(QStringLiteral("客服1QQ.jpg")));
+}
+
+void Form1::HideQRPopup()
+{
+    wechatQrPopup->setVisible(false);
+    qqQrPopup->setVisible(false);
+}
+
+void Form1::paintQRCaption(ZoomPictureBox* popup, const QString& label, int offsetFromBottom)
+{
+    const QString text = label + QString::fromLatin1(zuva::config::supportContactNumber) +
+                         QStringLiteral("已复制到剪切板\n      （点击图片任意位置关闭）");
+    QPainter painter(popup);
+    painter.setFont(serviceFont(10, true));
+    painter.setPen(QColor(60, 60, 60));
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
+    const float measured = static_cast<float>(painter.boundingRect(QRectF(), flags, text).width());
+    const float x = (static_cast<float>(popup->width()) - measured) * 0.5f;
+    const int y = popup->height() - Dpi::mul(offsetFromBottom, dpiScale);
+    // Top-left corner at (x, y); the second line starts at the same x.
+    painter.drawText(QRectF(x, y, 0, 0), flags, text);
+}
+
+QString Form1::GetTencentInstallDir(const QString& product)
+{
+    const QString paths[] = {QStringLiteral("SOFTWARE\\WOW6432Node\\Tencent\\") + product,
+                             QStringLiteral("SOFTWARE\\Tencent\\") + product};
+    for (const QString& path : paths) {
+        const std::unique_ptr<RegistryKey> key = RegistryKey::openLocalMachine(path);
+        if (!key)
+            continue;
+        const RegistryKey::Value install = key->value(QStringLiteral("Install"));
+        if (install.kind != RegistryKey::Kind::String && install.kind != RegistryKey::Kind::ExpandString)
+            continue;
+        QString folder = install.data.toString();
+        if (folder.trimmed().isEmpty())
+            continue;
+        while (folder.endsWith(QDir::separator()))
+            folder.chop(1);
+        return folder;
+    }
+    return QString();
+}
+
+void Form1::CopySupportNumber()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(QString::fromLatin1(zuva::config::supportContactNumber));
+}
+
+void Form1::InvokeOnFirstOpenWindow(const std::function<void()>& work)
+{
+    // Every window lives on the application's thread, so that is where the work runs.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        throw ZuvaError(QStringLiteral("没有打开的窗口。"));
+    if (QThread::currentThread() == app->thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Form1::qqChatButton_Click()
+{
+    try {
+        InvokeOnFirstOpenWindow(&Form1::CopySupportNumber);
+        const QString address =
+            QStringLiteral("Tencent://message/?uin=") + QString::fromLatin1(zuva::config::supportContactNumber);
+        const QString tim = below(GetTencentInstallDir(QStringLiteral("Tim")), "/Bin/Timwp.exe");
+        if (QFileInfo(tim).isFile()) {
+            startProgram(tim, address);
+        } else {
+            // Every installed version of the QQ client gets the chat address.
+            const QString versions = below(GetTencentInstallDir(QStringLiteral("QQNT")), "/versions");
+            if (QFileInfo(versions).isDir()) {
+                for (const QString& version : subFolders(versions))
+                    startProgram(below(version, "/resources/app/Timwp.exe"), address);
+            }
+        }
+        qqQrPopup->setVisible(true);
+    } catch (...) {
+        MessageBoxRouter::show(this, QStringLiteral("请先安装并登录QQ，再发起会话！"), QStringLiteral("提示"),
+                               QMessageBox::Ok, QMessageBox::NoIcon);
+    }
+}
+
+void Form1::wechatButton_Click()
+{
+    InvokeOnFirstOpenWindow(&Form1::CopySupportNumber);
+    wechatQrPopup->setVisible(true);
 }

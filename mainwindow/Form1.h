@@ -3,15 +3,22 @@
 #include "OrderedMap.h"
 #include "TaskStorage.h"
 
+#include <QColor>
 #include <QImage>
 #include <QMetaObject>
+#include <QPainterPath>
+#include <QRegion>
 #include <QWidget>
+
+#include <functional>
 
 class AutoScrollPanel;
 class DownloaddoNot10;
 class FlowPanel;
 class QComboBox;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class UserControlDownloadItem;
 class ZoomPictureBox;
 
@@ -119,4 +126,59 @@ private:
     void SetNormalLook(QLabel* label) const;
     // "tasks.dat" in the program's folder.
     static QString TaskFilePath();
+
+    // Customer-service panel, QR popups, QQ chat
+public:
+    // Rounded drawing. Sizes and radii are pixels, used as given (never multiplied by dpiScale); the radius
+    // is the side of the corner squares, so the visible corner radius is half of it.
+    // A plain panel of the given size, white, that paints itself as an anti-aliased rounded rectangle in
+    // its current background colour (Controls::setBackColor) over its parent's background.
+    QWidget* CreateRoundedPanel(int width, int height, int radius);
+    // A hard-edged clip region of the control's current size with rounded corners (the region outline).
+    QRegion GetRoundRegion(QWidget* control, int radius);
+    // A flat push button painted as a rounded rectangle with its text centred (bold 12-point "微软雅黑",
+    // white, or dark on a light base colour), turning its hover colour under the pointer and after a
+    // release, its pressed colour while a mouse button is down, and its base colour when the pointer
+    // leaves or it loses the focus. Location, parent and click handler are the caller's.
+    static QPushButton* CreateColorButton(const QString& text, const QColor& baseColor, int width, int height,
+                                          int radius);
+    // Channel arithmetic in single precision, truncated; the results are opaque.
+    static QColor BlendColor(const QColor& c1, const QColor& c2, float t);
+    static QColor BrightenColor(const QColor& c, float amount);
+    static QColor DarkenColor(const QColor& c, float amount);
+    // The two outlines: four quarter arcs in radius × radius squares at the corners, joined by straight
+    // edges. The painted one spans 0 to width − 1 and 0 to height − 1 (what the panels and buttons fill),
+    // the region one 0 to width and 0 to height.
+    static QPainterPath PaintedOutline(int width, int height, int radius);
+    static QPainterPath RegionOutline(int width, int height, int radius);
+
+    // Builds the customer-service content of panel5 once, for its current width and dpiScale.
+    void InitializeControls();
+    // Adds the two hidden QR popups in front of panel5's content; a click on either hides both.
+    void InitQRPopup();
+    void HideQRPopup();
+
+    // The install folder of a Tencent product as the registry gives it below HKEY_LOCAL_MACHINE
+    // ("SOFTWARE\WOW6432Node\Tencent\" + product, then "SOFTWARE\Tencent\" + product, value "Install"),
+    // trailing separators removed; empty when neither key holds a usable text. Registry failures throw.
+    static QString GetTencentInstallDir(const QString& product);
+    // Clears the clipboard and puts the support contact number on it as text.
+    static void CopySupportNumber();
+    // Runs `work` on the thread of the application's windows (the UI thread) and waits for it; on that
+    // thread itself it runs at once.
+    static void InvokeOnFirstOpenWindow(const std::function<void()>& work);
+
+private:
+    void onlineCard_Paint();
+    void qqChatButton_Click();
+    void wechatButton_Click();
+    void remoteProgressBar_SizeChanged();
+    void remoteToolButton_Click();
+    void paidSupportButton_Click();
+    void paintQRCaption(ZoomPictureBox* popup, const QString& label, int offsetFromBottom);
+
+    QWidget* onlineCard = nullptr;
+    QProgressBar* remoteProgressBar = nullptr;
+    ZoomPictureBox* wechatQrPopup = nullptr;
+    ZoomPictureBox* qqQrPopup = nullptr;
 };

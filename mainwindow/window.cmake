@@ -19,3 +19,5 @@ add_library(zuva_mainwindow STATIC
 target_include_directories(zuva_mainwindow PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(zuva_mainwindow PUBLIC zuva_ui zuva_catalogue zuva_download zuva_resources zuva_config zuva_platform
   Qt6::Widgets Qt6::Network)
+# Its customer-service handlers live in service/.
+target_link_libraries(zuva_mainwindow PUBLIC zuva_service)

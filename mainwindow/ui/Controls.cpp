@@ -2,6 +2,7 @@
 
 #include "AutoScrollPanel.h"
 
+#include <QPalette>
 #include <QVariant>
 #include <QWidget>
 
@@ -67,4 +68,16 @@ QMargins Controls::margin(const QWidget* control)
 void Controls::setMargin(QWidget* control, const QMargins& margin)
 {
     control->setProperty(kMarginProperty, QVariant::fromValue(margin));
+}
+
+QColor Controls::backColor(const QWidget* control)
+{
+    return control->palette().color(control->backgroundRole());
+}
+
+void Controls::setBackColor(QWidget* control, const QColor& color)
+{
+    QPalette pal = control->palette();
+    pal.setColor(control->backgroundRole(), color);
+    control->setPalette(pal);
 }

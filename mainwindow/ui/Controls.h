@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QList>
 #include <QMargins>
 
@@ -29,4 +30,10 @@ public:
     // The outer margin of a control, as the flow panel uses it (3 pixels on each side unless set).
     static QMargins margin(const QWidget* control);
     static void setMargin(QWidget* control, const QMargins& margin);
+
+    // The background colour of a control: its palette's colour of its background role (Window for panels
+    // and labels, Button for buttons). Setting it changes that colour only; whether the control fills its
+    // background with it is its own affair.
+    static QColor backColor(const QWidget* control);
+    static void setBackColor(QWidget* control, const QColor& color);
 };
