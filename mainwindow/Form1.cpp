@@ -546,8 +546,6 @@ void Form1::ComboBox4_SelectedIndexChanged()
         }
     }
     UiPump::pump();
-    if (superseded())
-        return;
     panel3->setAutoScroll(true);
 }
 

@@ -322,7 +322,16 @@ private slots:
         QCOMPARE(ends.count, 1);
         QCOMPARE(Form1::taskInfos.at(name).url, server.packageUrl(name));
         QVERIFY(!row->downloading());
-        QCOMPARE(Form1::downloaders.size(), Form1::taskInfos.size());
+
+        // Still one subscription: once it is removed, the row no longer hears its task.
+        task->isIdle = false;  // running, as far as the row can tell: the click only follows it
+        QTest::mouseClick(row->button1, Qt::LeftButton);
+        QVERIFY(row->downloading());
+        row->DisposeTask();
+        task->progress = 100;
+        task->NotifyUpdate();
+        QVERIFY(row->downloading());
+        task->isIdle = true;
     }
 
     void startOnARegisteredTask_data()

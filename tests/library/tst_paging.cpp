@@ -55,7 +55,8 @@ struct PumpLog {
         bool autoScroll;
     };
     QList<Entry> entries;
-    std::function<void()> extra;  // runs at a pump, once
+    std::function<void()> extra;  // runs once, at the pump numbered extraAt (1 = the first)
+    int extraAt = 1;
     LibraryWindow* window = nullptr;
     std::function<void()> previous;
 
@@ -63,7 +64,7 @@ struct PumpLog {
     {
         previous = UiPump::setObserver([this] {
             entries.append({int(window->rows().size()), window->panel3()->autoScroll()});
-            if (extra)
+            if (extra && entries.size() == extraAt)
                 std::exchange(extra, nullptr)();
         });
     }
@@ -274,25 +275,33 @@ private slots:
         verifyRows(window, toolNames(21, 25));
     }
 
+    void pickingAgainDuringABuild_data()
+    {
+        QTest::addColumn<int>("atPump");
+        QTest::addColumn<QList<int>>("pumpedRows");
+        QTest::newRow("after the clearing") << 1 << QList<int>{0, 0, 1, 5};
+        QTest::newRow("after the first row") << 2 << QList<int>{0, 1, 0, 1, 5};
+        QTest::newRow("after the last row") << 3 << QList<int>{0, 1, 10, 0, 1, 5};
+    }
     void pickingAgainDuringABuild()
     {
         // The user picks page 3 while page 2 is being built: the list ends with page 3's rows only.
+        QFETCH(int, atPump);
+        QFETCH(QList<int>, pumpedRows);
         LibraryWindow window;
         QVERIFY(window.start());
         PumpLog pumps(&window);
-        int pumpsAtPick = -1;
-        pumps.extra = [&] {
-            // At the first pump of page 2's build; this runs page 3's build right here.
-            pumpsAtPick = int(pumps.entries.size());
-            window.pages()->setCurrentIndex(2);
-        };
+        pumps.extraAt = atPump;
+        bool picked = false;
+        // This runs page 3's build right inside page 2's pump.
+        pumps.extra = [&] { picked = true, window.pages()->setCurrentIndex(2); };
         window.pages()->setCurrentIndex(1);
-        QCOMPARE(pumpsAtPick, 1);
+        QVERIFY(picked);
         verifyRows(window, toolNames(21, 25));
         QCOMPARE(window.pages()->currentIndex(), 2);
         QVERIFY(window.panel3()->autoScroll());
-        // Page 2 stopped at its first pump; page 3 was built whole.
-        QCOMPARE(pumps.rowCounts(), (QList<int>{0, 0, 1, 5}));
+        // Page 2 stopped at the pump of the pick; page 3 was built whole.
+        QCOMPARE(pumps.rowCounts(), pumpedRows);
     }
 
     void userChangesDuringStartup_data()

@@ -240,6 +240,12 @@ private slots:
         QTest::newRow("a program") << yes << std::optional<QString>(QStringLiteral("C:\\Windows\\System32\\cmd.exe"))
                                    << QString();
         QTest::newRow("a file address") << yes << std::optional<QString>(QStringLiteral("file:///etc/passwd")) << QString();
+        QTest::newRow("a file on a share") << yes
+                                           << std::optional<QString>(QStringLiteral("file://server/share/setup.exe"))
+                                           << QString();
+        QTest::newRow("another scheme with a host") << yes
+                                                    << std::optional<QString>(QStringLiteral("ftp://files.example/a.exe"))
+                                                    << QString();
         QTest::newRow("a share") << yes << std::optional<QString>(QStringLiteral("\\\\server\\share\\setup.exe"))
                                  << QString();
         QTest::newRow("script") << yes << std::optional<QString>(QStringLiteral("javascript:alert(1)")) << QString();
