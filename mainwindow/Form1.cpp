@@ -416,10 +416,6 @@ void Form1::CreateCategoryButtons()
         auto* button = new QPushButton;
         button->setCheckable(true);
         button->setAutoExclusive(true);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { background-color: rgb(9, 163, 220); color: white; border: none; }"
-            "QPushButton:checked { background-color: rgb(9, 140, 188); }"
-            "QPushButton:hover, QPushButton:pressed { background-color: rgb(9, 140, 188); }"));
         // Shown as written: an ampersand is no mnemonic here.
         button->setText(QString(category).replace(u'&', QStringLiteral("&&")));
         button->setProperty("category", category);
@@ -428,6 +424,12 @@ void Form1::CreateCategoryButtons()
         connect(button, &QAbstractButton::toggled, this,
                 [this, category](bool checked) { CategoryButton_CheckedChanged(category, checked); });
         Controls::add(flowLayoutPanel1, button);
+        // Set once the button sits in the panel: a style sheet set before takes the application's font
+        // for good instead of the window's.
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { background-color: rgb(9, 163, 220); color: white; border: none; }"
+            "QPushButton:checked { background-color: rgb(9, 140, 188); }"
+            "QPushButton:hover, QPushButton:pressed { background-color: rgb(9, 140, 188); }"));
         if (!first)
             first = button;
     }

@@ -159,10 +159,17 @@ private slots:
             QCOMPARE(b->size(), scale->categoryButton);
             QCOMPARE(Controls::margin(b), QMargins(0, 0, 0, 3));
             QVERIFY(b->shortcut().isEmpty());  // an ampersand is shown, not taken for a mnemonic
+            QCOMPARE(b->font().family(), window.form->font().family());  // the window's font
+            QCOMPARE(b->font().pointSizeF(), window.form->font().pointSizeF());
         }
         QCOMPARE(shown, (QStringList{kTools, kQuoted, QString(), kAmpersand}));
         QVERIFY(buttons.at(0)->isChecked());
         QVERIFY(!buttons.at(1)->isChecked() && !buttons.at(2)->isChecked() && !buttons.at(3)->isChecked());
+        // Painted flat in the library's blue, the checked one darker; white text.
+        const QImage unchecked = buttons.at(1)->grab().toImage();
+        QCOMPARE(unchecked.pixelColor(1, 1), QColor(9, 163, 220));
+        QCOMPARE(buttons.at(0)->grab().toImage().pixelColor(1, 1), QColor(9, 140, 188));
+        QCOMPARE(buttons.at(1)->palette().color(QPalette::ButtonText), QColor(Qt::white));
 
         verifyRows(window, toolNames(1, 10));
         QCOMPARE(window.rows().at(0)->label2->text(), QStringLiteral("1KB"));
