@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -43,6 +44,18 @@ inline QByteArray catalogueXml(const QList<Item>& items, const QString& msgEleme
     }
     xml += QStringLiteral("</Pack></DuvArov>");
     return xml.toUtf8();
+}
+
+// A proxy address on a local port where nothing listens (bound, then closed again): requests through it are
+// refused at once.
+inline QByteArray refusingProxyUrl()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return "http://127.0.0.1:9";
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QByteArray("http://127.0.0.1:") + QByteArray::number(port);
 }
 
 class LibraryWindow {

@@ -5,6 +5,7 @@
 #include "EllipsisLabel.h"
 #include "Form1.h"
 #include "ImageButton.h"
+#include "LibraryWindow.h"
 #include "MessageBoxCapture.h"
 #include "StandInServer.h"
 #include "SyncGeometry.h"
@@ -44,6 +45,18 @@ std::unique_ptr<UserControlSoftItem> makeRow(const QString& name, qint64 size = 
     row->label1->setText(name);
     row->setFileSize(size);
     row->show();
+    return row;
+}
+
+// A row started on a registered task that runs as far as the row can tell (the task has no child: the test
+// drives its status by hand).
+std::unique_ptr<UserControlSoftItem> startedRow(const QString& name, DownloaddoNot10** task)
+{
+    *task = new DownloaddoNot10;
+    (*task)->isIdle = false;
+    Form1::downloaders.insert(name, *task);
+    auto row = makeRow(name);
+    QTest::mouseClick(row->button1, Qt::LeftButton);
     return row;
 }
 
@@ -232,15 +245,10 @@ private slots:
     {
         QFETCH(int, status);
         const QString name = QStringLiteral("failing request ") + QString::fromLatin1(QTest::currentDataTag());
-        QTcpServer closed;  // a port known to refuse: bound, then closed again
-        if (status == 0) {
-            QVERIFY(closed.listen(QHostAddress::LocalHost));
-            const quint16 port = closed.serverPort();
-            closed.close();
-            qputenv("http_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(port));
-        } else {
+        if (status == 0)
+            qputenv("http_proxy", library_test::refusingProxyUrl());
+        else
             server.setAddressReply(status, server.packageUrl(name));
-        }
         MessageBoxCapture boxes;
         auto row = makeRow(name);
         QTest::mouseClick(row->button1, Qt::LeftButton);
@@ -388,12 +396,8 @@ private slots:
         QFETCH(int, progress);
         QFETCH(bool, idle);
         QFETCH(bool, backToIdle);
-        const QString name = QStringLiteral("snapshot ") + QString::fromLatin1(QTest::currentDataTag());
-        auto* task = new DownloaddoNot10;
-        task->isIdle = false;
-        Form1::downloaders.insert(name, task);
-        auto row = makeRow(name);
-        QTest::mouseClick(row->button1, Qt::LeftButton);
+        DownloaddoNot10* task = nullptr;
+        auto row = startedRow(QStringLiteral("snapshot ") + QString::fromLatin1(QTest::currentDataTag()), &task);
         QVERIFY(row->downloading());
 
         task->progress = progress;
@@ -421,11 +425,8 @@ private slots:
         QVERIFY(!Form1::downloaders.contains(QStringLiteral("never started")));
 
         const QString name = QStringLiteral("disposed row");
-        auto* task = new DownloaddoNot10;
-        task->isIdle = false;
-        Form1::downloaders.insert(name, task);
-        auto row = makeRow(name);
-        QTest::mouseClick(row->button1, Qt::LeftButton);
+        DownloaddoNot10* task = nullptr;
+        auto row = startedRow(name, &task);
         QVERIFY(row->downloading());
         row->DisposeTask();
         QCOMPARE(row->Tag.toString(), name);  // kept

@@ -11,7 +11,6 @@
 
 #include <QLabel>
 #include <QNetworkProxyFactory>
-#include <QTcpServer>
 
 using namespace library_test;
 
@@ -145,15 +144,10 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QTcpServer closed;
-        if (status == 0) {
-            QVERIFY(closed.listen(QHostAddress::LocalHost));
-            const quint16 port = closed.serverPort();
-            closed.close();
-            qputenv("http_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(port));
-        } else {
+        if (status == 0)
+            qputenv("http_proxy", refusingProxyUrl());
+        else
             server.setCatalogueReply(status, body);
-        }
         MessageBoxCapture boxes;
         LibraryWindow window;
         QVERIFY(window.start());
