@@ -3,10 +3,8 @@
 # with the sample catalogue. Uses the user's display, or a virtual one (Xvfb) when there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
 BUILD=${BUILD:-build}
-cmake -S . -B "$BUILD" -G Ninja
-cmake --build "$BUILD"
+BUILD=$BUILD ./scripts/build.sh
 bin=$(realpath "$BUILD/bin")
 
 work=$(mktemp -d)
