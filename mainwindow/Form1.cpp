@@ -379,9 +379,17 @@ void Form1::comboBox3_SelectedIndexChanged()
 
 void Form1::Form1_ShownAfterCatalogue(const QFuture<void>& fetch)
 {
+    // However the sequence ends, also by a failure on its way to the last-chance handler.
     struct Ended {
         Form1* window;
-        ~Ended() { emit window->startupSequenceEnded(); }
+        ~Ended()
+        {
+            try {
+                emit window->startupSequenceEnded();
+            } catch (...) {
+                // Nothing may escape while a failure unwinds.
+            }
+        }
     } ended{this};
 
     // One catch covers the fetch and the server message; a failure anywhere after it goes on to the
