@@ -2,6 +2,7 @@
 
 #include "Anchors.h"
 #include "AutoScrollPanel.h"
+#include "CatalogueLoader.h"
 #include "ClickSource.h"
 #include "Controls.h"
 #include "Dpi.h"
@@ -12,9 +13,11 @@
 #include "PlatformPaths.h"
 #include "RegistryKey.h"
 #include "RemoteAssistanceTool.h"
+#include "ShellOpen.h"
 #include "SyncGeometry.h"
 #include "UiPump.h"
 #include "UserControlDownloadItem.h"
+#include "UserControlSoftItem.h"
 #include "WidgetEvents.h"
 #include "WindowFrame.h"
 #include "ZoomPictureBox.h"
@@ -28,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -62,6 +66,14 @@ QLabel* makeLabel(const char* name, const QString& text, const QRect& designRect
     label->setAlignment(alignment);
     label->setGeometry(Dpi::scale(designRect));
     return label;
+}
+
+// The message of a failure as the user sees it.
+QString messageOf(const std::exception& e)
+{
+    if (const auto* ours = dynamic_cast<const ZuvaError*>(&e))
+        return ours->message();
+    return QString::fromUtf8(e.what());
 }
 
 ZoomPictureBox* makePictureBox(const char* name, const QRect& designRect)
@@ -306,8 +318,26 @@ void Form1::Form1_Deactivate()
 
 void Form1::Form1_Shown()
 {
-    // The start-up sequence (highlight, customer-service panel, catalogue fetch, categories, first page,
-    // task restore, update check) comes with the start-up work.
+    // 1. The library entry gets the navigation's highlight.
+    SetHighlightedLook(label22);
+    // 2. and 3. The customer-service content of the remote-service panel, then its QR popups.
+    InitializeControls();
+    InitQRPopup();
+
+    // 4. The catalogue, fetched while the window goes on; the rest runs when it is in.
+    try {
+        if (!catalogueLoader)
+            catalogueLoader = new CatalogueLoader(this);
+        auto* fetched = new QFutureWatcher<void>(this);
+        connect(fetched, &QFutureWatcherBase::finished, this, [this, fetched] {
+            fetched->deleteLater();
+            Form1_ShownAfterCatalogue(fetched->future());
+        });
+        fetched->setFuture(catalogueLoader->LoadCatalogue(catalogDoc));
+    } catch (const std::exception& e) {
+        MessageBoxRouter::show(this, messageOf(e), QString(), QMessageBox::Ok, QMessageBox::Critical);
+        emit startupSequenceEnded();
+    }
 }
 
 void Form1::Form1_FormClosing()
@@ -397,7 +427,256 @@ void Form1::label1_Click()
 
 void Form1::comboBox3_SelectedIndexChanged()
 {
-    // Refilling the page list for the new page size comes with the paging work.
+    // Before start-up step 9 (the catalogue still on its way, or the first page just made) the page list
+    // is left to that step, which takes the page size selected then.
+    if (!pageListReady)
+        return;
+    DetachPageHandler();
+    comboBox4->clear();
+    AddPageNumbers();
+    comboBox4->setCurrentIndex(-1);  // no page: the rows on display stay until one is picked
+    AttachPageHandler();
+}
+
+// Start-up sequence, package list, categories and paging
+
+void Form1::Form1_ShownAfterCatalogue(const QFuture<void>& fetch)
+{
+    // However the sequence ends, also by a failure on its way to the last-chance handler.
+    struct Ended {
+        Form1* window;
+        ~Ended()
+        {
+            try {
+                emit window->startupSequenceEnded();
+            } catch (...) {
+                // Nothing may escape while a failure unwinds.
+            }
+        }
+    } ended{this};
+
+    // One catch covers the fetch and the server message; a failure anywhere after it goes on to the
+    // last-chance handler of the UI thread.
+    try {
+        QFuture<void>(fetch).waitForFinished();  // rethrows the fetch's failure
+        // 5. A server message ends start-up.
+        const QString message = catalogDoc.serverMessage();
+        if (!message.isEmpty()) {
+            MessageBoxRouter::show(nullptr, message, QStringLiteral("提示"), QMessageBox::Ok, QMessageBox::Warning);
+            return;
+        }
+    } catch (const std::exception& e) {
+        MessageBoxRouter::show(this, messageOf(e), QString(), QMessageBox::Ok, QMessageBox::Critical);
+        return;
+    }
+
+    CreateCategoryButtons();  // 6
+    ShowFirstPage();          // 7 and 8
+    FillPageListAtStartup();  // 9
+    RestoreSavedTasks();      // 10
+    CheckForUpdate();         // 11
+}
+
+void Form1::CreateCategoryButtons()
+{
+    const int width = Dpi::mul(130, dpiScale);
+    const int height = Dpi::mul(32, dpiScale);
+    QAbstractButton* first = nullptr;
+    for (const QString& category : catalogDoc.categories()) {
+        // A radio button drawn as a push button: the buttons of the one panel exclude each other.
+        auto* button = new QPushButton;
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        // Shown as written: an ampersand is no mnemonic here.
+        button->setText(QString(category).replace(u'&', QStringLiteral("&&")));
+        button->setProperty("category", category);
+        Controls::setMargin(button, QMargins(0, 0, 0, 3));
+        SyncGeometry::resize(button, QSize(width, height));
+        connect(button, &QAbstractButton::toggled, this,
+                [this, category](bool checked) { CategoryButton_CheckedChanged(category, checked); });
+        Controls::add(flowLayoutPanel1, button);
+        // Set once the button sits in the panel: a style sheet set before takes the application's font
+        // for good instead of the window's.
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { background-color: rgb(9, 163, 220); color: white; border: none; }"
+            "QPushButton:checked { background-color: rgb(9, 140, 188); }"
+            "QPushButton:hover, QPushButton:pressed { background-color: rgb(9, 140, 188); }"));
+        if (!first)
+            first = button;
+    }
+    if (first) {
+        // Its check-state change is ignored: the page list is not filled yet.
+        first->setChecked(true);
+        currentSort = first->property("category").toString();
+    }
+}
+
+void Form1::ShowFirstPage()
+{
+    // panel3 is empty and does not scroll yet. The page's items are taken in one walk.
+    firstPageSize = PageSize();
+    const QList<CatalogDocument::Item> items =
+        currentSort ? catalogDoc.items(*currentSort, 0, firstPageSize) : QList<CatalogDocument::Item>();
+    for (int i = 0; i < items.size(); ++i)
+        Controls::add(panel3, MakePackageRow(items.at(i), i));
+    panel3->setAutoScroll(true);
+    UiPump::pump();
+}
+
+void Form1::FillPageListAtStartup()
+{
+    DetachPageHandler();
+    comboBox4->clear();
+    AddPageNumbers();
+    // Page 1 is on display already: the handler is attached only after it has been selected.
+    comboBox4->setCurrentIndex(comboBox4->count() > 0 ? 0 : -1);
+    AttachPageHandler();
+    pageListReady = true;
+
+    // The pump after the first page may have let the user check another category or pick another page
+    // size, both of which start-up left alone so far: show what the selectors say now.
+    for (QWidget* control : Controls::list(flowLayoutPanel1)) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        if (!button || !button->isChecked())
+            continue;
+        const QString category = button->property("category").toString();
+        if (category != currentSort || PageSize() != firstPageSize)
+            SwitchToCategory(category);
+        break;
+    }
+}
+
+void Form1::CheckForUpdate()
+{
+    const QString ownVersion = QString::fromLatin1(zuva::config::productVersion);
+    const std::optional<CatalogDocument::UpdateOffer> offer = catalogDoc.updateOfferFor(ownVersion);
+    if (!offer)
+        return;
+    const QString text = QStringLiteral("找到新的版本：") + offer->versionText + QStringLiteral("\n当前版本：")
+                       + ownVersion + QStringLiteral("\n请问是否打开下载网站？");
+    if (MessageBoxRouter::show(this, text, QStringLiteral("更新提醒"), QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::Information)
+        != QMessageBox::Yes)
+        return;
+    if (!offer->url)
+        return;
+    // The address comes from the network and the client runs elevated: the shell gets web addresses only,
+    // never a program, a file or a share it would start.
+    const QUrl address(*offer->url, QUrl::TolerantMode);
+    const QString scheme = address.scheme();
+    if (!address.isValid() || (scheme != u"http" && scheme != u"https") || address.host().isEmpty())
+        return;
+    if (!ShellOpen::open(address))
+        throw ZuvaError(QStringLiteral("无法打开下载网站“%1”。").arg(*offer->url));
+}
+
+void Form1::CategoryButton_CheckedChanged(const QString& category, bool checked)
+{
+    if (!checked)
+        return;  // the button losing the check
+    if (!pageListReady)
+        return;  // start-up has not filled the page list yet
+    SwitchToCategory(category);
+}
+
+void Form1::SwitchToCategory(const QString& category)
+{
+    currentSort = category;
+    comboBox3_SelectedIndexChanged();
+    if (comboBox4->count() > 0) {
+        comboBox4->setCurrentIndex(0);  // builds page 1
+        return;
+    }
+    // A category without items (the empty one, when only items without Sort made it): an empty list, and
+    // the other categories stay reachable.
+    ReleasePackageRows();
+    panel3->setAutoScroll(true);
+}
+
+void Form1::ComboBox4_SelectedIndexChanged()
+{
+    // 1 and 2. The old rows go, each unsubscribed from its task first.
+    const quint64 generation = ReleasePackageRows();
+    // The pumps below may run another page build (the user picking again); this one then stops, and the
+    // list shows the rows of the page selected last.
+    const auto superseded = [&] { return generation != pageBuildGeneration; };
+    panel3->setAutoScroll(false);
+    UiPump::pump();
+    if (superseded())
+        return;
+
+    const int size = PageSize();
+    const int page = comboBox4->currentIndex() >= 0 ? comboBox4->currentText().toInt() : 0;
+    QList<CatalogDocument::Item> items;
+    if (currentSort && page >= 1 && size >= 1)
+        items = catalogDoc.items(*currentSort, int(qint64(page - 1) * size), size);
+    for (int i = 0; i < items.size(); ++i) {
+        Controls::add(panel3, MakePackageRow(items.at(i), i));
+        if (i % 10 == 0) {
+            UiPump::pump();
+            if (superseded())
+                return;
+        }
+    }
+    UiPump::pump();
+    panel3->setAutoScroll(true);
+}
+
+void Form1::AttachPageHandler()
+{
+    DetachPageHandler();  // never attached twice
+    comboBox4SelectedIndexChangedConnection = connect(comboBox4, &QComboBox::currentIndexChanged, this,
+                                                      [this] { ComboBox4_SelectedIndexChanged(); });
+}
+
+void Form1::DetachPageHandler()
+{
+    if (comboBox4SelectedIndexChangedConnection)
+        disconnect(comboBox4SelectedIndexChangedConnection);
+    comboBox4SelectedIndexChangedConnection = {};
+}
+
+void Form1::AddPageNumbers()
+{
+    const int count = currentSort ? catalogDoc.itemCount(*currentSort) : 0;
+    const int size = PageSize();
+    const qint64 pages = size > 0 ? (qint64(count) + size - 1) / size : 0;
+    QStringList numbers;
+    numbers.reserve(pages);
+    for (qint64 page = 1; page <= pages; ++page)
+        numbers.append(QString::number(page));
+    comboBox4->addItems(numbers);
+}
+
+int Form1::PageSize() const
+{
+    return comboBox3->currentText().toInt();
+}
+
+quint64 Form1::ReleasePackageRows()
+{
+    for (QWidget* control : Controls::list(panel3)) {
+        if (auto* row = qobject_cast<UserControlSoftItem*>(control))
+            row->DisposeTask();
+        delete control;  // also takes it out of panel3
+    }
+    return ++pageBuildGeneration;
+}
+
+UserControlSoftItem* Form1::MakePackageRow(const CatalogDocument::Item& item, int index)
+{
+    auto* row = new UserControlSoftItem;
+    Anchors::set(row, kTopLeftRight);
+    QPalette background = row->palette();
+    background.setColor(QPalette::Window, index % 2 == 1 ? QColor(230, 255, 230) : QColor(Qt::transparent));
+    row->setPalette(background);
+    row->setAutoFillBackground(true);
+    row->setFileSize(item.size);
+    const int height = Dpi::mul(37, dpiScale);
+    SyncGeometry::move(row, QPoint(0, index * height));
+    SyncGeometry::resize(row, QSize(panel3->width(), height));
+    row->label1->setText(item.name);
+    return row;
 }
 
 // Navigation and download-task panel

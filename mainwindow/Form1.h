@@ -4,6 +4,7 @@
 #include "TaskStorage.h"
 
 #include <QColor>
+#include <QFuture>
 #include <QImage>
 #include <QMetaObject>
 #include <QPainterPath>
@@ -11,15 +12,19 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AutoScrollPanel;
+class CatalogueLoader;
 class DownloaddoNot10;
 class FlowPanel;
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class UserControlDownloadItem;
+class UserControlSoftItem;
 class ZoomPictureBox;
 
 // The main window: navigation column on the left, and the three big panels of which one is shown at a
@@ -181,4 +186,39 @@ private:
     QProgressBar* remoteProgressBar = nullptr;
     ZoomPictureBox* wechatQrPopup = nullptr;
     ZoomPictureBox* qqQrPopup = nullptr;
+
+    // Start-up sequence, package list, categories and paging
+signals:
+    // Raised once when the start-up sequence has ended, however it ended (a message, a failure, or done).
+    void startupSequenceEnded();
+
+private:
+    void Form1_ShownAfterCatalogue(const QFuture<void>& fetch);
+    void CreateCategoryButtons();
+    void ShowFirstPage();
+    void FillPageListAtStartup();
+    void CheckForUpdate();
+    void CategoryButton_CheckedChanged(const QString& category, bool checked);
+    void SwitchToCategory(const QString& category);
+    void ComboBox4_SelectedIndexChanged();
+    void AttachPageHandler();
+    void DetachPageHandler();
+    // Adds the page numbers 1 to N of currentSort at the page size now selected.
+    void AddPageNumbers();
+    int PageSize() const;
+    // Destroys every package row (each unsubscribed from its task first). Any page build still under way
+    // stops at its next pump: the returned generation is the one a new build owns.
+    quint64 ReleasePackageRows();
+    UserControlSoftItem* MakePackageRow(const CatalogDocument::Item& item, int index);
+
+    // The selected category; no value until start-up has made the first category button.
+    std::optional<QString> currentSort;
+    CatalogueLoader* catalogueLoader = nullptr;
+    QMetaObject::Connection comboBox4SelectedIndexChangedConnection;
+    // Start-up has filled the page list (step 9); before that, category switches and page-size changes
+    // leave the page list to it.
+    bool pageListReady = false;
+    // The page size the first page was built with.
+    int firstPageSize = 0;
+    quint64 pageBuildGeneration = 0;
 };

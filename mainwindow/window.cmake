@@ -15,7 +15,9 @@ add_library(zuva_mainwindow STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/SizeText.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SizeText.h
   ${CMAKE_CURRENT_SOURCE_DIR}/UserControlDownloadItem.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/UserControlDownloadItem.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/UserControlDownloadItem.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/UserControlSoftItem.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/UserControlSoftItem.h)
 target_include_directories(zuva_mainwindow PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(zuva_mainwindow PUBLIC zuva_ui zuva_catalogue zuva_download zuva_resources zuva_config zuva_platform
   Qt6::Widgets Qt6::Network)

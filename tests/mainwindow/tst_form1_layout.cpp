@@ -3,6 +3,7 @@
 #include "AutoScrollPanel.h"
 #include "Controls.h"
 #include "Form1.h"
+#include "MessageBoxCapture.h"
 #include "WindowFrame.h"
 #include "ZoomPictureBox.h"
 
@@ -67,6 +68,7 @@ T* child(QWidget& form, const char* name)
 class Form1LayoutTest : public QObject {
     Q_OBJECT
     const Expected* e = nullptr;
+    MessageBoxCapture boxes;  // the failed catalogue fetch's error box
 
 private slots:
     void initTestCase()

@@ -1,6 +1,7 @@
 // The window's shared state, its embedded files, its title and its Deactivate handler; the ordered map
 // that holds the task maps.
 #include "Form1.h"
+#include "MessageBoxCapture.h"
 #include "OrderedMap.h"
 #include "ProgressBarSink.h"
 #include "ZuvaError.h"
@@ -16,6 +17,7 @@
 
 class Form1StateTest : public QObject {
     Q_OBJECT
+    MessageBoxCapture boxes;  // the failed catalogue fetch's error box
 
 private slots:
     void sharedStateStartsEmpty()
