@@ -64,6 +64,7 @@ private slots:
     void listingPassRowLimit();
     void deleteTakesOnlyTheRow();
     void closingSavesTheRows();
+    void closingDuringTheRestoreKeepsTheRecordsNotReached();
     void closingWithoutRowsLeavesTheFile_data();
     void closingWithoutRowsLeavesTheFile();
     void failedSaveIsShownAndTheWindowCloses();
@@ -610,6 +611,38 @@ void TaskPanelTest::closingSavesTheRows()
         QCOMPARE(back[i].etaText, expected[i].eta);
         QCOMPARE(back[i].progress, expected[i].progress);
     }
+    QVERIFY(capture_->boxes().isEmpty());
+}
+
+void TaskPanelTest::closingDuringTheRestoreKeepsTheRecordsNotReached()
+{
+    // The user closes the window while the restore pumps after its first row. The records it has not
+    // reached yet must stay in the file after the rows; a name that has a row already is not written twice.
+    QList<Record> saved = records(4);
+    Record twice = saved[0];
+    twice.url = QStringLiteral("http://elsewhere/");
+    saved << twice;
+    saved[2].filePath = QStringLiteral("/tmp/DuvArov/r2.zip");
+    saved[2].etaText = QStringLiteral("7s");
+    TaskStorage::SaveTasks(saved, taskFile());
+    PumpCounter pumps([&](int n) {
+        if (n == 1)
+            form_->close();
+    });
+    form_->RestoreSavedTasks();
+    QVERIFY(!form_->isVisible());
+
+    const QList<Record> back = TaskStorage::LoadTasks(taskFile());
+    QStringList names;
+    for (const Record& r : back)
+        names << r.name;
+    QCOMPARE(names, (QStringList{saved[0].name, saved[1].name, saved[2].name, saved[3].name}));
+    // A record not reached is written as it was read.
+    QCOMPARE(back[0].url, saved[0].url);
+    QCOMPARE(back[2].filePath, saved[2].filePath);
+    QCOMPARE(back[2].etaText, saved[2].etaText);
+    QCOMPARE(back[2].progress, saved[2].progress);
+    QCOMPARE(back[3].fileSize, saved[3].fileSize);
     QVERIFY(capture_->boxes().isEmpty());
 }
 
