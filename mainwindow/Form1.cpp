@@ -407,6 +407,9 @@ void Form1::label13_Click()
     panel5->hide();
     SyncGeometry::move(panel1, panel2->pos());
     UiPump::pump();
+    // The pump may have let the user pick another entry, whose panel is shown now: that one stays, alone.
+    if (panel2->isVisible() || panel5->isVisible())
+        return;
     panel1->show();
     ListRegisteredTasks();
 }

@@ -53,6 +53,8 @@ private slots:
     void navigation();
     void clickOnTheShownEntryChangesNothing_data();
     void clickOnTheShownEntryChangesNothing();
+    void otherEntryChosenWhileTheTaskPanelOpens_data();
+    void otherEntryChosenWhileTheTaskPanelOpens();
     void restore();
     void restoreSkipsNamesRegisteredDuringItsPumps();
     void restoreWithoutUsableFile_data();
@@ -253,6 +255,38 @@ void TaskPanelTest::clickOnTheShownEntryChangesNothing()
     QCOMPARE(entry->font(), marker);
     QCOMPARE(pumps.count, 0);
     QVERIFY(rowsOf(panel1()).isEmpty());  // no listing pass
+}
+
+void TaskPanelTest::otherEntryChosenWhileTheTaskPanelOpens_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("library") << "label22" << "panel2";
+    QTest::newRow("remote service") << "label1" << "panel5";
+}
+
+void TaskPanelTest::otherEntryChosenWhileTheTaskPanelOpens()
+{
+    // The user picks another entry while the download-task entry pumps before its panel shows: the entry
+    // picked last is the one shown, alone, and the task panel is not filled behind it.
+    QFETCH(QString, label);
+    QFETCH(QString, panel);
+    const QString waiting = key("waiting");
+    registerTask(waiting);
+    PumpCounter pumps([&](int n) {
+        if (n == 1)
+            click(label.toLatin1().constData());
+    });
+    click("label13");
+    for (const char* name : {"panel2", "panel1", "panel5"})
+        QCOMPARE(control(name)->isVisible(), panel == QLatin1String(name));
+    checkHighlighted(label.toLatin1().constData());
+    QVERIFY(rowsOf(panel1()).isEmpty());
+    QVERIFY(!Form1::listedTasks.contains(waiting));
+
+    // Opened again, the panel lists the task.
+    click("label13");
+    QCOMPARE(rowNames(), QStringList{waiting});
 }
 
 void TaskPanelTest::restore()
