@@ -362,6 +362,10 @@ void Form1::Form1_FormClosing()
             info.progress = row->progressBar1->value();
             tasks.append(info);
         }
+        // Closed while the restore pumped: the saved tasks it had not reached yet keep their place.
+        for (const TaskStorage::DownloadTaskInfo& record : std::as_const(unrestoredTasks))
+            if (!listedTasks.contains(record.name))
+                tasks.append(record);
         // With no rows an existing file keeps what it holds (deleted rows come back at the next start).
         if (!tasks.isEmpty())
             TaskStorage::SaveTasks(tasks, path);
@@ -403,6 +407,9 @@ void Form1::label13_Click()
     panel5->hide();
     SyncGeometry::move(panel1, panel2->pos());
     UiPump::pump();
+    // The pump may have let the user pick another entry, whose panel is shown now: that one stays, alone.
+    if (panel2->isVisible() || panel5->isVisible())
+        return;
     panel1->show();
     ListRegisteredTasks();
 }
@@ -684,8 +691,10 @@ UserControlSoftItem* Form1::MakePackageRow(const CatalogDocument::Item& item, in
 void Form1::RestoreSavedTasks()
 {
     const QList<TaskStorage::DownloadTaskInfo> records = TaskStorage::LoadTasks(TaskFilePath());
+    unrestoredTasks = records;
     int rowIndex = 0;
     for (const TaskStorage::DownloadTaskInfo& record : records) {
+        unrestoredTasks.removeFirst();
         // Checked at every record: a pump below may have let the user start a package of the same name.
         if (listedTasks.contains(record.name) || downloaders.contains(record.name))
             continue;
@@ -701,6 +710,7 @@ void Form1::RestoreSavedTasks()
         if (!NextRowIndex(rowIndex))
             break;
     }
+    unrestoredTasks.clear();
     panel1->setAutoScroll(true);
     UiPump::pump();
 }

@@ -132,6 +132,10 @@ private:
     // "tasks.dat" in the program's folder.
     static QString TaskFilePath();
 
+    // The records of "tasks.dat" that a restore under way has not reached yet. The window can be closed
+    // in one of its pumps; the closing then writes these after the rows, so that they are not lost.
+    QList<TaskStorage::DownloadTaskInfo> unrestoredTasks;
+
     // Customer-service panel, QR popups, QQ chat
 public:
     // Rounded drawing. Sizes and radii are pixels, used as given (never multiplied by dpiScale); the radius

@@ -53,6 +53,8 @@ private slots:
     void navigation();
     void clickOnTheShownEntryChangesNothing_data();
     void clickOnTheShownEntryChangesNothing();
+    void otherEntryChosenWhileTheTaskPanelOpens_data();
+    void otherEntryChosenWhileTheTaskPanelOpens();
     void restore();
     void restoreSkipsNamesRegisteredDuringItsPumps();
     void restoreWithoutUsableFile_data();
@@ -64,6 +66,7 @@ private slots:
     void listingPassRowLimit();
     void deleteTakesOnlyTheRow();
     void closingSavesTheRows();
+    void closingDuringTheRestoreKeepsTheRecordsNotReached();
     void closingWithoutRowsLeavesTheFile_data();
     void closingWithoutRowsLeavesTheFile();
     void failedSaveIsShownAndTheWindowCloses();
@@ -252,6 +255,38 @@ void TaskPanelTest::clickOnTheShownEntryChangesNothing()
     QCOMPARE(entry->font(), marker);
     QCOMPARE(pumps.count, 0);
     QVERIFY(rowsOf(panel1()).isEmpty());  // no listing pass
+}
+
+void TaskPanelTest::otherEntryChosenWhileTheTaskPanelOpens_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("library") << "label22" << "panel2";
+    QTest::newRow("remote service") << "label1" << "panel5";
+}
+
+void TaskPanelTest::otherEntryChosenWhileTheTaskPanelOpens()
+{
+    // The user picks another entry while the download-task entry pumps before its panel shows: the entry
+    // picked last is the one shown, alone, and the task panel is not filled behind it.
+    QFETCH(QString, label);
+    QFETCH(QString, panel);
+    const QString waiting = key("waiting");
+    registerTask(waiting);
+    PumpCounter pumps([&](int n) {
+        if (n == 1)
+            click(label.toLatin1().constData());
+    });
+    click("label13");
+    for (const char* name : {"panel2", "panel1", "panel5"})
+        QCOMPARE(control(name)->isVisible(), panel == QLatin1String(name));
+    checkHighlighted(label.toLatin1().constData());
+    QVERIFY(rowsOf(panel1()).isEmpty());
+    QVERIFY(!Form1::listedTasks.contains(waiting));
+
+    // Opened again, the panel lists the task.
+    click("label13");
+    QCOMPARE(rowNames(), QStringList{waiting});
 }
 
 void TaskPanelTest::restore()
@@ -610,6 +645,38 @@ void TaskPanelTest::closingSavesTheRows()
         QCOMPARE(back[i].etaText, expected[i].eta);
         QCOMPARE(back[i].progress, expected[i].progress);
     }
+    QVERIFY(capture_->boxes().isEmpty());
+}
+
+void TaskPanelTest::closingDuringTheRestoreKeepsTheRecordsNotReached()
+{
+    // The user closes the window while the restore pumps after its first row. The records it has not
+    // reached yet must stay in the file after the rows; a name that has a row already is not written twice.
+    QList<Record> saved = records(4);
+    Record twice = saved[0];
+    twice.url = QStringLiteral("http://elsewhere/");
+    saved << twice;
+    saved[2].filePath = QStringLiteral("/tmp/DuvArov/r2.zip");
+    saved[2].etaText = QStringLiteral("7s");
+    TaskStorage::SaveTasks(saved, taskFile());
+    PumpCounter pumps([&](int n) {
+        if (n == 1)
+            form_->close();
+    });
+    form_->RestoreSavedTasks();
+    QVERIFY(!form_->isVisible());
+
+    const QList<Record> back = TaskStorage::LoadTasks(taskFile());
+    QStringList names;
+    for (const Record& r : back)
+        names << r.name;
+    QCOMPARE(names, (QStringList{saved[0].name, saved[1].name, saved[2].name, saved[3].name}));
+    // A record not reached is written as it was read.
+    QCOMPARE(back[0].url, saved[0].url);
+    QCOMPARE(back[2].filePath, saved[2].filePath);
+    QCOMPARE(back[2].etaText, saved[2].etaText);
+    QCOMPARE(back[2].progress, saved[2].progress);
+    QCOMPARE(back[3].fileSize, saved[3].fileSize);
     QVERIFY(capture_->boxes().isEmpty());
 }
 
