@@ -237,6 +237,9 @@ QString UserControlSoftItem::RequestDownloadAddress(const QString& taskKey, bool
         return {};
     }
     reply->deleteLater();
+    // The wait also ends when the application quits; what has arrived by then is not an answer.
+    if (!reply->isFinished())
+        reply->abort();
     if (reply->error() != QNetworkReply::NoError)
         throw ZuvaError(reply->errorString());
     return replyText(reply->readAll(), reply->rawHeader("Content-Type"),

@@ -23,6 +23,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -499,6 +500,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(task->isIdle, 15000);
         QCOMPARE(task->progress, 100);
         QVERIFY(showsDownload(*row));
+    }
+
+    void requestCutShortByQuittingIsNoAddress()
+    {
+        // Quitting ends every event loop, the request's wait included. What arrived of the answer by then is
+        // not the address: a cut-off "http…" must never reach aria2c. Runs last: once the application is
+        // quitting, every later event loop of this process returns at once.
+        QTcpServer partial;
+        QList<QTcpSocket*> held;
+        connect(&partial, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* socket = partial.nextPendingConnection();
+            held.append(socket);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\nhttp://127.0.0.1/files/cut");
+                QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+            });
+        });
+        QVERIFY(partial.listen(QHostAddress::LocalHost));
+        qputenv("http_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(partial.serverPort()));
+        MessageBoxCapture boxes;
+        const QString name = QStringLiteral("cut short");
+        auto row = makeRow(name);
+        QTest::mouseClick(row->button1, Qt::LeftButton);
+        qputenv("http_proxy", server.proxyUrl().toUtf8());
+        QCOMPARE(held.size(), 1);
+        QVERIFY(row->downloadAddress().isEmpty());
+        QVERIFY(!Form1::downloaders.contains(name));
+        QVERIFY(!row->downloading());
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes().first().caption, QStringLiteral("异常"));
     }
 };
 
