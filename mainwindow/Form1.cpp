@@ -11,6 +11,7 @@
 #include "Form2.h"
 #include "MessageBoxRouter.h"
 #include "PlatformPaths.h"
+#include "ProgramStarter.h"
 #include "RegistryKey.h"
 #include "RemoteAssistanceTool.h"
 #include "ShellOpen.h"
@@ -36,7 +37,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -875,8 +875,9 @@ QStringList subFolders(const QString& folder)
 // Runs `program` with the one argument, directly and without waiting for it.
 void startProgram(const QString& program, const QString& argument)
 {
-    if (!QProcess::startDetached(program, {argument}))
-        throw ZuvaError(QStringLiteral("无法启动“%1”。").arg(program));
+    QString error;
+    if (!ProgramStarter::startDetached(program, {argument}, &error))
+        throw ZuvaError(QStringLiteral("无法启动“%1”：%2").arg(program, error));
 }
 } // namespace
 

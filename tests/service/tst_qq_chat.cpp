@@ -244,6 +244,38 @@ private slots:
         QCOMPARE(calls, expectedCalls);
     }
 
+    // Timwp.exe is a Windows program: here it is handed to the configured Windows loader, with the chat
+    // address after it, as every Windows program the client starts is.
+    void windowsProgramGoesThroughTheRunner_data()
+    {
+        QTest::addColumn<QString>("registry");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("TIM") << "[SOFTWARE\\Tencent\\Tim]\nInstall=REG_SZ:%ROOT%/TIM\n" << "TIM/Bin/Timwp.exe";
+        QTest::newRow("QQ version") << "[SOFTWARE\\Tencent\\QQNT]\nInstall=REG_SZ:%ROOT%/QQNT\n"
+                                    << "QQNT/versions/9.9.1/resources/app/Timwp.exe";
+    }
+    void windowsProgramGoesThroughTheRunner()
+    {
+        QFETCH(QString, registry);
+        QFETCH(QString, program);
+        const QString record = path(QStringLiteral("record.txt"));
+        const QString runner = path(QStringLiteral("runner.sh"));
+        writeFile(runner, QStringLiteral("#!/bin/sh\nprintf '%s|%s|%s\\n' \"$#\" \"$1\" \"$2\" >> '%1'\n").arg(record).toUtf8());
+        QFile::setPermissions(runner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(path(program), QByteArray("MZ\x90\0windows program", 20));  // not runnable by itself
+        useRegistry(registry);
+        qputenv("ZUVA_WINDOWS_PROGRAM_RUNNER", runner.toUtf8());
+        const auto form = buildForm();
+        MessageBoxCapture boxes;
+        child<QPushButton>(form.get(), "qqChatButton")->click();
+        qunsetenv("ZUVA_WINDOWS_PROGRAM_RUNNER");
+
+        QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.boxes().value(0).text));
+        QVERIFY(!child(form.get(), "qqQrPopup")->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(readRecord(record), QStringList{QStringLiteral("2|") + path(program) + u'|' + kAddress},
+                                  5000);
+    }
+
     void failingRegistryShowsTheNotice()
     {
         useRegistry(QStringLiteral("[SOFTWARE\\Tencent\\Tim]\nInstall=REG_NUMBER:1\n"));
