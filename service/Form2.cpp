@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -204,4 +205,14 @@ void Form2::setVisible(bool visible)
         }
     }
     QDialog::setVisible(visible);
+}
+
+void Form2::keyPressEvent(QKeyEvent* event)
+{
+    // The dialog has no cancel button: only the close box of its frame closes it, not Esc.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -20,6 +20,7 @@ public:
 
 protected:
     void setVisible(bool visible) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void InitializeComponent();

@@ -53,6 +53,18 @@ private slots:
         QCOMPARE(Controls::backColor(&form), QColor(Qt::white));
     }
 
+    void onlyTheCloseBoxClosesIt()
+    {
+        // No cancel button: Esc leaves the dialog open; closing the frame ends it.
+        Form2 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QVERIFY(form.isVisible());
+        QVERIFY(form.close());
+        QVERIFY(!form.isVisible());
+    }
+
     void texts_data()
     {
         QTest::addColumn<QString>("name");
