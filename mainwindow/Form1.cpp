@@ -7,6 +7,7 @@
 #include "Controls.h"
 #include "Dpi.h"
 #include "EllipsisLabel.h"
+#include "ExceptionText.h"
 #include "FlowPanel.h"
 #include "Form2.h"
 #include "MessageBoxRouter.h"
@@ -66,14 +67,6 @@ QLabel* makeLabel(const char* name, const QString& text, const QRect& designRect
     label->setAlignment(alignment);
     label->setGeometry(Dpi::scale(designRect));
     return label;
-}
-
-// The message of a failure as the user sees it.
-QString messageOf(const std::exception& e)
-{
-    if (const auto* ours = dynamic_cast<const ZuvaError*>(&e))
-        return ours->message();
-    return QString::fromUtf8(e.what());
 }
 
 ZoomPictureBox* makePictureBox(const char* name, const QRect& designRect)
@@ -335,7 +328,7 @@ void Form1::Form1_Shown()
         });
         fetched->setFuture(catalogueLoader->LoadCatalogue(catalogDoc));
     } catch (const std::exception& e) {
-        MessageBoxRouter::show(this, messageOf(e), QString(), QMessageBox::Ok, QMessageBox::Critical);
+        MessageBoxRouter::show(this, ExceptionText::messageOf(e), QString(), QMessageBox::Ok, QMessageBox::Critical);
         emit startupSequenceEnded();
     }
 }
@@ -370,7 +363,7 @@ void Form1::Form1_FormClosing()
         if (!tasks.isEmpty())
             TaskStorage::SaveTasks(tasks, path);
     } catch (const std::exception& e) {
-        MessageBoxRouter::show(this, QString::fromUtf8(e.what()), QString(), QMessageBox::Ok, QMessageBox::Critical);
+        MessageBoxRouter::show(this, ExceptionText::messageOf(e), QString(), QMessageBox::Ok, QMessageBox::Critical);
     }
 }
 
@@ -473,7 +466,7 @@ void Form1::Form1_ShownAfterCatalogue(const QFuture<void>& fetch)
             return;
         }
     } catch (const std::exception& e) {
-        MessageBoxRouter::show(this, messageOf(e), QString(), QMessageBox::Ok, QMessageBox::Critical);
+        MessageBoxRouter::show(this, ExceptionText::messageOf(e), QString(), QMessageBox::Ok, QMessageBox::Critical);
         return;
     }
 

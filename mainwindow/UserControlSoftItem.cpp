@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "Dpi.h"
 #include "EllipsisLabel.h"
+#include "ExceptionText.h"
 #include "Form1.h"
 #include "ImageButton.h"
 #include "MessageBoxRouter.h"
@@ -174,9 +175,7 @@ void UserControlSoftItem::StartDownload()
             if (rowGone)
                 return;
             ShowIdle();
-            const QString message = dynamic_cast<const ZuvaError*>(&e) ? static_cast<const ZuvaError&>(e).message()
-                                                                         : QString::fromUtf8(e.what());
-            MessageBoxRouter::show(this, message, QStringLiteral("异常"), QMessageBox::Ok, QMessageBox::Warning);
+            MessageBoxRouter::show(this, ExceptionText::messageOf(e), QStringLiteral("异常"), QMessageBox::Ok, QMessageBox::Warning);
             return;
         }
         if (rowGone)

@@ -1,6 +1,7 @@
 #include "RemoteAssistanceTool.h"
 
 #include "CatalogDocument.h"
+#include "ExceptionText.h"
 #include "MessageBoxRouter.h"
 #include "PlatformPaths.h"
 #include "ProgramStarter.h"
@@ -109,10 +110,8 @@ template <typename Step> void RemoteAssistanceTool::guarded(Step&& step)
         return;
     try {
         step();
-    } catch (const ZuvaError& e) {
-        fail(e.message());
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
+        fail(ExceptionText::messageOf(e));
     } catch (...) {
         fail(QStringLiteral("未知错误。"));
     }

@@ -94,3 +94,8 @@ QString ExceptionText::typeName(const std::type_info& type)
         name = name.mid(wrapper.size(), name.size() - wrapper.size() - 1);
     return name;
 }
+
+QString ExceptionText::messageOf(const std::exception& exception)
+{
+    return QString::fromUtf8(exception.what());
+}

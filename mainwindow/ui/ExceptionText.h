@@ -18,4 +18,6 @@ class ExceptionText {
 public:
     static QString describe(std::exception_ptr exception, const std::vector<void*>& fallbackStack = {});
     static QString typeName(const std::type_info& type);
+    // The message of a failure as the user sees it. Every exception type of ours keeps it in what() as UTF-8.
+    static QString messageOf(const std::exception& exception);
 };
