@@ -6,7 +6,6 @@
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
@@ -32,8 +31,6 @@ CatalogueLoader::CatalogueLoader(QObject* parent)
 CatalogueLoader::CatalogueLoader(QNetworkAccessManager* network, QObject* parent)
     : QObject(parent), network_(network ? network : new QNetworkAccessManager(this))
 {
-    // A desktop client follows the system's proxy settings, as the platform's HTTP client does.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
 
 CatalogueLoader::~CatalogueLoader() = default;
