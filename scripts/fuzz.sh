@@ -30,4 +30,4 @@ run() { # target seeds-folder
     "$build/bin/$1" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts" "$corpus" "$2"
 }
-run fuzz_load_tasks tests/storage/fuzz/seeds
+run fuzz_load_tasks tests/download/fuzz/load_tasks_seeds

@@ -445,4 +445,4 @@ void DownloadLinesTest::subscribers()
 }
 
 QTEST_GUILESS_MAIN(DownloadLinesTest)
-#include "DownloadLinesTest.moc"
+#include "tst_engine_lines.moc"

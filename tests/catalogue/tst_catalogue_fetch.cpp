@@ -244,4 +244,4 @@ void CatalogueFetchTest::destroyedLoaderCancels()
 }
 
 QTEST_GUILESS_MAIN(CatalogueFetchTest)
-#include "CatalogueFetchTest.moc"
+#include "tst_catalogue_fetch.moc"

@@ -165,4 +165,4 @@ void CatalogueParseTest::foreignRootIsAccepted()
 }
 
 QTEST_APPLESS_MAIN(CatalogueParseTest)
-#include "CatalogueParseTest.moc"
+#include "tst_catalogue_parse.moc"

@@ -752,4 +752,4 @@ void TaskPanelTest::closingTheWindowLeavesDownloadsRunning()
 }
 
 QTEST_MAIN(TaskPanelTest)
-#include "TaskPanelTest.moc"
+#include "tst_task_panel.moc"

@@ -386,4 +386,4 @@ void CatalogDocumentTest::copiesShareTheDocument()
 }
 
 QTEST_APPLESS_MAIN(CatalogDocumentTest)
-#include "CatalogDocumentTest.moc"
+#include "tst_catalog_document.moc"

@@ -84,4 +84,4 @@ void ClientVersionTest::compare()
 }
 
 QTEST_APPLESS_MAIN(ClientVersionTest)
-#include "ClientVersionTest.moc"
+#include "tst_client_version.moc"

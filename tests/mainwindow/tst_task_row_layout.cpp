@@ -101,4 +101,4 @@ void TaskRowLayoutTest::layoutInsideARow()
 }
 
 QTEST_MAIN(TaskRowLayoutTest)
-#include "TaskRowLayoutTest.moc"
+#include "tst_task_row_layout.moc"

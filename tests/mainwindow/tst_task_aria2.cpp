@@ -110,4 +110,4 @@ void TaskDownloadAria2Test::restoredTaskPausedResumedAndSaved()
 }
 
 QTEST_MAIN(TaskDownloadAria2Test)
-#include "TaskDownloadAria2Test.moc"
+#include "tst_task_aria2.moc"

@@ -486,4 +486,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TaskStorageTest)
-#include "TaskStorageTest.moc"
+#include "tst_task_storage.moc"

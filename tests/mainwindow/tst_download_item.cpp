@@ -464,4 +464,4 @@ void UserControlDownloadItemTest::contextMenuDeletesTheRow()
 }
 
 QTEST_MAIN(UserControlDownloadItemTest)
-#include "UserControlDownloadItemTest.moc"
+#include "tst_download_item.moc"

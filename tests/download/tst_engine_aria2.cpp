@@ -181,4 +181,4 @@ void DownloadAria2Test::childOutlivesTheClient()
 }
 
 QTEST_GUILESS_MAIN(DownloadAria2Test)
-#include "DownloadAria2Test.moc"
+#include "tst_engine_aria2.moc"

@@ -840,4 +840,4 @@ void TestStandInServer::aria2cSegmentedDownload()
 }
 
 QTEST_GUILESS_MAIN(TestStandInServer)
-#include "TestStandInServer.moc"
+#include "tst_standin_server.moc"

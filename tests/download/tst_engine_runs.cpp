@@ -487,4 +487,4 @@ echo done > "finished-$$")");
 }
 
 QTEST_GUILESS_MAIN(DownloadRunTest)
-#include "DownloadRunTest.moc"
+#include "tst_engine_runs.moc"
