@@ -41,8 +41,8 @@ std::optional<QString> fullPath(const QString& path)
 std::optional<int> firstPercentage(QStringView line)
 {
     const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    for (qsizetype i = line.indexOf(u'%'); i > 0; i = line.indexOf(u'%', i + 1)) {
-        if (!isDigit(line[i - 1]))
+    for (qsizetype i = line.indexOf(u'%'); i >= 0; i = line.indexOf(u'%', i + 1)) {
+        if (i == 0 || !isDigit(line[i - 1]))
             continue;
         qsizetype start = i - 1;
         while (start > 0 && isDigit(line[start - 1]))
