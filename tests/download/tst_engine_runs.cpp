@@ -418,7 +418,8 @@ void DownloadRunTest::killedByAnotherProgram()
     recorder.events.clear();
     task.Run("http://127.0.0.1:1/f.bin", "DuvArov", "");
     QTRY_COMPARE(recorder.events.size(), 1);
-    QCOMPARE(QProcess::execute("/bin/kill", {"-TERM", QString::number(task.processId)}), 0);
+    // Another program's kill (the shell's built-in kill, so no extra package is needed).
+    QCOMPARE(QProcess::execute("/bin/sh", {"-c", QStringLiteral("kill -TERM %1").arg(task.processId)}), 0);
     QVERIFY(waitIdle(recorder, 5000));
     QVERIFY(recorder.onlyLastIdle());
     QCOMPARE(recorder.events.size(), 2);
