@@ -19,6 +19,9 @@
 #ifdef Q_OS_WIN
 #define NOMINMAX
 #include <windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
 #endif
 
 bool DownloaddoNot10::asyncDns = false;
@@ -41,8 +44,8 @@ std::optional<QString> fullPath(const QString& path)
 std::optional<int> firstPercentage(QStringView line)
 {
     const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    for (qsizetype i = line.indexOf(u'%'); i > 0; i = line.indexOf(u'%', i + 1)) {
-        if (!isDigit(line[i - 1]))
+    for (qsizetype i = line.indexOf(u'%'); i >= 0; i = line.indexOf(u'%', i + 1)) {
+        if (i == 0 || !isDigit(line[i - 1]))
             continue;
         qsizetype start = i - 1;
         while (start > 0 && isDigit(line[start - 1]))
@@ -222,9 +225,13 @@ void DownloaddoNot10::RunDownloadAsync(const QString& url, const QString& folder
 #ifndef Q_OS_WIN
     // On a pipe aria2c holds its readouts in a stdio buffer, so they would arrive in bursts and be lost on a
     // kill; stdbuf makes it write every line as it prints it. stdbuf execs aria2c, so the child's pid is
-    // aria2c's own.
-    const QString stdbuf = QStandardPaths::findExecutable(QStringLiteral("stdbuf"));
-    if (!stdbuf.isEmpty()) {
+    // aria2c's own. A desktop session's PATH may lack coreutils, hence the standard place as well.
+    // A downloader that cannot be executed is started directly, so that it fails to start as itself rather
+    // than as stdbuf's exit code after Run has returned.
+    QString stdbuf = QStandardPaths::findExecutable(QStringLiteral("stdbuf"));
+    if (stdbuf.isEmpty())
+        stdbuf = QStandardPaths::findExecutable(QStringLiteral("stdbuf"), {QStringLiteral("/usr/bin")});
+    if (!stdbuf.isEmpty() && ::access(QFile::encodeName(downloader).constData(), X_OK) == 0) {
         arguments = QStringList{QStringLiteral("-oL"), QStringLiteral("-eL"), downloader} + arguments;
         program = stdbuf;
     }
@@ -239,6 +246,7 @@ void DownloaddoNot10::RunDownloadAsync(const QString& url, const QString& folder
     stderrLines_ = OutputLineSplitter();
     pendingLines_.clear();
     pendingEnd_.reset();
+    stopRequested_ = false;
 
     process->setProgram(program);
     process->setArguments(arguments);
@@ -302,8 +310,21 @@ void DownloaddoNot10::onFinished(int code, bool crashed)
     for (const auto& connection : processConnections_)
         QObject::disconnect(connection);
     processConnections_.clear();
-    pendingEnd_ = RunEnd{false, QString(), crashed ? -1 : code};
+    pendingEnd_ = RunEnd{false, QString(), crashed ? crashCode(code) : code};
     drain();
+}
+
+int DownloaddoNot10::crashCode(int signalNumber) const
+{
+    // Only Stop's own kill is a pause. Any other death by a signal (a crash, the out-of-memory killer,
+    // another program's kill) is a failure, numbered as the shell numbers it: 128 + the signal.
+#ifdef Q_OS_WIN
+    return stopRequested_ ? -1 : signalNumber;
+#else
+    if (stopRequested_ && signalNumber == SIGKILL)
+        return -1;
+    return 128 + signalNumber;
+#endif
 }
 
 void DownloaddoNot10::failRun(const QString& message)
@@ -408,8 +429,10 @@ void DownloaddoNot10::Stop()
         return;
     // Only the child of the run in progress: once it has exited (even before the run has reported it) there
     // is nothing to kill, and a stale pid could name another process.
-    if (processId > 0 && process_ && process_->state() != QProcess::NotRunning)
+    if (processId > 0 && process_ && process_->state() != QProcess::NotRunning) {
+        stopRequested_ = true;
         process_->kill();
+    }
 }
 
 void DownloaddoNot10::ResetState()

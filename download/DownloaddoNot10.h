@@ -56,7 +56,8 @@ public:
     QString speedText = QStringLiteral("0B");
     // Percentage of the last line that carried one; not clamped. 100 after a successful run.
     int progress = 0;
-    // The child's exit code once the run has ended; -1 until then (and after a stop).
+    // The child's exit code once the run has ended; -1 until then (and after a stop). A child killed by a
+    // signal that Stop did not send ends with 128 + the signal's number.
     int exitCode = 0;
     // Process id of the child of the last run.
     int processId = 0;
@@ -102,7 +103,7 @@ private:
     };
     using SubscriberList = std::vector<Subscriber>;
 
-    // How a run ended: the child's exit (code -1 for a kill), or a failure with the platform's message.
+    // How a run ended: the child's exit (code -1 for Stop's kill), or a failure with the platform's message.
     struct RunEnd {
         bool failed;
         QString message;
@@ -112,6 +113,7 @@ private:
     void RunDownloadAsync(const QString& url, const QString& folder, const QString& outputName);
     void readStream(bool standardError);
     void onFinished(int code, bool crashed);
+    int crashCode(int signalNumber) const;
     void failRun(const QString& message);
     void drain();
     void completeRun(const RunEnd& end);
@@ -132,4 +134,6 @@ private:
     std::deque<std::optional<QString>> pendingLines_;
     std::optional<RunEnd> pendingEnd_;
     bool draining_ = false;
+    // Stop has killed the child of this run: its death by that kill is the stop's -1, not a failure.
+    bool stopRequested_ = false;
 };

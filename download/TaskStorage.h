@@ -24,11 +24,13 @@ public:
     TaskStorage() = delete;
 
     // Replaces the file at `path` with `tasks`, in list order. The new file is written beside the old one
-    // and moved over it in one step, so a failed save leaves the previous file as it was.
-    // Throws TaskStorageError carrying the platform's message when the file system fails.
+    // and moved over it in one step, so a failed save leaves the previous file as it was; a successful one
+    // removes what earlier saves killed mid-way left beside it (`path` + "." + six letters).
+    // Throws TaskStorageError naming the file and carrying the platform's message when the file system fails.
     static void SaveTasks(const QList<DownloadTaskInfo>& tasks, const QString& path);
 
     // Reads the list back in file order. A missing, unreadable or damaged file, or any other failure,
-    // yields an empty list; records read before a failure are dropped.
+    // yields an empty list; records read before a failure are dropped. Only a regular file (or a symbolic
+    // link to one) of at most 64 MiB is read; anything else is an empty list at once.
     static QList<DownloadTaskInfo> LoadTasks(const QString& path) noexcept;
 };

@@ -1,11 +1,20 @@
 #include "TaskStorageError.h"
 
-TaskStorageError::TaskStorageError(const QString& message, const QString& path)
-    : std::runtime_error(message.toStdString()), path_(path)
+#include <QDir>
+
+namespace {
+
+// What the user reads in the closing save's error box: which file, then the platform's reason.
+std::string shownText(const QString& message, const QString& path)
 {
+    if (path.isEmpty())
+        return message.toStdString();
+    return QStringLiteral("无法保存任务列表 %1：%2").arg(QDir::toNativeSeparators(path), message).toStdString();
 }
 
-QString TaskStorageError::message() const
+} // namespace
+
+TaskStorageError::TaskStorageError(const QString& message, const QString& path)
+    : std::runtime_error(shownText(message, path)), message_(message), path_(path)
 {
-    return QString::fromUtf8(what());
 }

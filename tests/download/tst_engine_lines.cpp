@@ -105,6 +105,11 @@ void DownloadLinesTest::parseOutputLine_data()
                                              << L{};
     QTest::newRow("leading zeros") << p0 << "x 0000000000042%" << p0 << "S0" << "E0" << 42 << "U0" << "F0" << 1
                                    << L{42};
+    QTest::newRow("percent sign first") << p0 << "%done 12%" << p0 << "S0" << "E0" << 12 << "U0" << "F0" << 1
+                                        << L{12};
+    QTest::newRow("percent signs first, digits later") << p0 << "%%% 5 7%" << p0 << "S0" << "E0" << 7 << "U0"
+                                                       << "F0" << 1 << L{7};
+    QTest::newRow("only a percent sign") << p0 << "%" << p0 << "S0" << "E0" << 7 << "U0" << "F0" << 1 << L{};
     QTest::newRow("no brackets, no percentage") << p0 << "hello" << p0 << "S0" << "E0" << 7 << "U0" << "F0" << 1 << L{};
     QTest::newRow("non-ASCII digits are no percentage") << p0 << QStringLiteral("x ٤٢%") << p0 << "S0" << "E0" << 7
                                                         << "U0" << "F0" << 1 << L{};

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +27,7 @@ private slots:
     void runEndsAtOnce();
     void childArguments_data();
     void childArguments();
+    void stdbufOutsideSearchPath();
     void successfulRun();
     void failedRun_data();
     void failedRun();
@@ -33,6 +35,7 @@ private slots:
     void barAndProgress();
     void stop_data();
     void stop();
+    void killedByAnotherProgram();
     void stopOnIdleTask();
     void twoTasksAtOnce();
     void noSubscriber();
@@ -129,7 +132,7 @@ void DownloadRunTest::runEndsAtOnce_data()
         << "script" << "--input-file=/etc/passwd" << "DuvArov/x" << QStringLiteral("下载地址无效") << false;
     QTest::newRow("folder cannot be created") << "script" << "http://127.0.0.1:1/a.zip" << "blocker/sub" << ""
                                               << false;
-    // Started directly, as there is no stdbuf on the search path then.
+    // Not executable: started directly (not through stdbuf), so it fails to start as itself.
     QTest::newRow("downloader cannot be started") << "not executable" << "http://127.0.0.1:1/a.zip" << "DuvArov/x"
                                                   << "" << true;
 }
@@ -214,6 +217,24 @@ void DownloadRunTest::childArguments()
     QCOMPARE(childEnv(task.processId), (QStringList{"C", "L", "L"}));
 }
 
+void DownloadRunTest::stdbufOutsideSearchPath()
+{
+    // A search path without coreutils (a desktop session's reduced PATH): stdbuf is still taken from its
+    // standard place, or aria2c's readouts would reach the task only when it exits.
+    writeScript("exit 0");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(work_.path()));
+    DownloaddoNot10 task;
+    StatusRecorder recorder(task);
+    task.Run("http://127.0.0.1:1/a.zip", "DuvArov", "");
+    qputenv("PATH", path);
+    QVERIFY(waitIdle(recorder));
+    QCOMPARE(recorder.last().userStateText, QStringLiteral("下载完成"));
+    QCOMPARE(childArgs(task.processId),
+             task.BuildArguments("http://127.0.0.1:1/a.zip", QDir::current().absoluteFilePath("DuvArov"), ""));
+    QCOMPARE(childEnv(task.processId), (QStringList{"C", "L", "L"}));
+}
+
 void DownloadRunTest::successfulRun()
 {
     // Both streams, every kind of line end, a CR LF torn across two writes, a line in pieces.
@@ -282,6 +303,13 @@ void DownloadRunTest::failedRun_data()
     QTest::newRow("unterminated tail is delivered")
         << QByteArray("printf 'x\\naria2 will resume download if the transfer is restarted.' >&2\nexit 1")
         << QStringLiteral("下载失败 错误码:1\r\naria2 will resume download if the transfer is restarted.") << 1;
+    // A child that dies by a signal nobody in the task sent fails with 128 + the signal's number.
+    QTest::newRow("crash (SIGSEGV), no error line")
+        << QByteArray("ulimit -c 0\nprintf '[#a 1KiB/2KiB(50%%) DL:1KiB]\n'\nkill -SEGV $$") << QStringLiteral("下载失败 错误码:139")
+        << 139;
+    QTest::newRow("killed (SIGKILL) after an error line")
+        << QByteArray("printf 'Exception: [AbstractCommand.cc:351] errorCode=1 URI=http://h/x\n'\nkill -KILL $$")
+        << QStringLiteral("下载失败 错误码:137\r\nException: [AbstractCommand.cc:351] errorCode=1 URI=http://h/x") << 137;
     QTest::newRow("output left after a background writer") << QByteArray("(sleep 0.3; printf 'late line\\n') &\nexit 19")
                                                            << QStringLiteral("下载失败 错误码:19") << 19;
 }
@@ -371,6 +399,34 @@ void DownloadRunTest::stop()
     task.Stop();
     QTest::qWait(100);
     QCOMPARE(recorder.events.size(), 2);
+}
+
+void DownloadRunTest::killedByAnotherProgram()
+{
+    writeScript("printf '[#a 1KiB/4KiB(25%%) CN:1 DL:1KiB]\\nException: e\\n'\nexec sleep 30");
+    DownloaddoNot10 task;
+    StatusRecorder recorder(task);
+
+    // A stopped run first: its stop must not make the next run's foreign kill look like one.
+    task.Run("http://127.0.0.1:1/f.bin", "DuvArov", "");
+    QTRY_COMPARE(recorder.events.size(), 1);
+    task.Stop();
+    QVERIFY(waitIdle(recorder, 5000));
+    QCOMPARE(recorder.last().userStateText, QStringLiteral("1KiB/4KiB(25%)"));
+    QCOMPARE(task.exitCode, -1);
+
+    recorder.events.clear();
+    task.Run("http://127.0.0.1:1/f.bin", "DuvArov", "");
+    QTRY_COMPARE(recorder.events.size(), 1);
+    // Another program's kill (the shell's built-in kill, so no extra package is needed).
+    QCOMPARE(QProcess::execute("/bin/sh", {"-c", QStringLiteral("kill -TERM %1").arg(task.processId)}), 0);
+    QVERIFY(waitIdle(recorder, 5000));
+    QVERIFY(recorder.onlyLastIdle());
+    QCOMPARE(recorder.events.size(), 2);
+    QCOMPARE(recorder.last().userStateText, QStringLiteral("下载失败 错误码:143\r\nException: e"));
+    QCOMPARE(recorder.last().progress, 25);
+    QCOMPARE(recorder.last().progressText, QStringLiteral("1KiB/4KiB(25%)"));
+    QCOMPARE(task.exitCode, 143);
 }
 
 void DownloadRunTest::stopOnIdleTask()

@@ -18,6 +18,8 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -131,6 +133,47 @@ bool runningAsRoot()
     return false;
 #endif
 }
+
+#ifdef Q_OS_UNIX
+// Runs LoadTasks on `path` in a forked child, so that a load that blocks or reads without end cannot take
+// this test with it. The child gets five seconds and 512 MiB of address space more than it has.
+// Returns "N records", "blocked", or "memory" when the load grew the child by more than 64 MiB.
+QString loadInChild(const QString& path)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return QStringLiteral("fork failed");
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        if (pages > 0) {
+            const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
+            const rlimit limit{cap, cap};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        alarm(5);
+        rusage before {}, after {};
+        getrusage(RUSAGE_SELF, &before);
+        const qsizetype count = TaskStorage::LoadTasks(path).size();
+        getrusage(RUSAGE_SELF, &after);
+        if (after.ru_maxrss - before.ru_maxrss > 64 * 1024)
+            _exit(250);
+        _exit(int(std::min<qsizetype>(count, 200)));
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return QStringLiteral("lost the child");
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGALRM ? QStringLiteral("blocked") : QStringLiteral("crashed");
+    if (WEXITSTATUS(status) == 250)
+        return QStringLiteral("memory");
+    return QStringLiteral("%1 records").arg(WEXITSTATUS(status));
+}
+#endif
 
 } // namespace
 
@@ -382,6 +425,95 @@ private slots:
             QCOMPARE(describe(t), describe(recordA()));
     }
 
+#ifdef Q_OS_UNIX
+    // Only a regular file is read (a symbolic link to one is fine); anything else is an empty list at once.
+    void readsOnlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("result");
+
+        QTest::newRow("control: symbolic link to a task file") << "link to file" << "1 records";
+        QTest::newRow("FIFO") << "fifo" << "0 records";
+        QTest::newRow("symbolic link to a FIFO") << "link to fifo" << "0 records";
+        QTest::newRow("symbolic link to /dev/zero") << "link to /dev/zero" << "0 records";
+    }
+
+    void readsOnlyRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, result);
+
+        const QString elsewhere = path("elsewhere");
+        if (kind == "link to file") {
+            writeFile(elsewhere, sealed(le32(1) + kRecordA));
+            QVERIFY(QFile::link(elsewhere, path()));
+        } else if (kind == "fifo") {
+            QCOMPARE(mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        } else if (kind == "link to fifo") {
+            QCOMPARE(mkfifo(QFile::encodeName(elsewhere).constData(), 0600), 0);
+            QVERIFY(QFile::link(elsewhere, path()));
+        } else {
+            QVERIFY(QFile::link("/dev/zero", path()));
+        }
+        QCOMPARE(loadInChild(path()), result);
+    }
+#endif
+
+    // Up to 64 MiB is read; a longer file, even a valid one, is an empty list. Extra bytes after the last
+    // record make valid files of any size.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qsizetype>("fileSize");
+        QTest::addColumn<int>("expectedCount");
+
+        QTest::newRow("exactly 64 MiB") << qsizetype(64) * 1024 * 1024 << 1;
+        QTest::newRow("one block more") << qsizetype(64) * 1024 * 1024 + 16 << 0;
+    }
+
+    void sizeLimit()
+    {
+        QFETCH(qsizetype, fileSize);
+        QFETCH(int, expectedCount);
+
+        // The file is 16 * (plain / 16 + 1) bytes long; the plain text is the digest and the body.
+        const qsizetype plainSize = fileSize - 16;
+        QByteArray body = le32(1) + kRecordA;
+        body.append(QByteArray(plainSize - 32 - body.size(), '\0'));
+        const QByteArray file = sealed(body);
+        QCOMPARE(file.size(), fileSize);
+        writeFile(path(), file);
+        const QList<Info> loaded = TaskStorage::LoadTasks(path());
+        QCOMPARE(loaded.size(), expectedCount);
+        if (expectedCount == 1)
+            compareLists(loaded, {recordA()});
+    }
+
+    // A save killed between linking its new file and renaming it leaves the file's name, a dot and six
+    // letters behind; the next successful save removes such names and nothing else.
+    void successfulSaveRemovesItsLeftovers()
+    {
+        const QStringList leftovers{"tasks.dat.AbCdEf", "tasks.dat.zzzzzz", "tasks.dat.QWERTY"};
+        const QStringList kept{"tasks.dat.bak", "tasks.dat.XXXXXXX", "tasks.dat.AbCdE", "tasks.dat.AbC1Ef",
+                               "tasks.dat.AbCdEf.x", "tasks.dat.\u00C4bCdEf", "tasks.datAbCdEfg", "tasks.dat.ab-cde",
+                               "other.dat.AbCdEf", "xtasks.dat.AbCdEf"};
+        for (const QString& name : leftovers + kept)
+            writeFile(path(name), "keep?");
+        // Only files: a folder or a symbolic link of that name is nothing a save leaves.
+        QVERIFY(QDir().mkpath(path("tasks.dat.FoLdEr")));
+        QVERIFY(QFile::link(path("tasks.dat.bak"), path("tasks.dat.SyMlNk")));
+
+        TaskStorage::SaveTasks({recordA()}, path());
+
+        QStringList expected = kept + QStringList{"tasks.dat", "tasks.dat.FoLdEr", "tasks.dat.SyMlNk"};
+        expected.sort();
+        QStringList actual = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        actual.sort();
+        QCOMPARE(actual, expected);
+        for (const QString& name : kept)
+            QCOMPARE(readFile(path(name)), QByteArray("keep?"));
+        compareLists(TaskStorage::LoadTasks(path()), {recordA()});
+    }
+
     void saveReplacesLongerFileWhole()
     {
         QList<Info> many;
@@ -439,9 +571,12 @@ private slots:
             TaskStorage::SaveTasks({recordA()}, path());
             before = readFile(path());
         }
+        // A failed save removes nothing, not even what looks like an earlier save's leftover.
+        writeFile(path("tasks.dat.QwErTy"), "leftover");
         const QStringList entriesBefore = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
         QString caught;
+        QString shown;
         bool wasTaskStorageError = false;
         {
 #ifdef Q_OS_UNIX
@@ -461,7 +596,8 @@ private slots:
                 TaskStorage::SaveTasks(bigger, path(target));
             } catch (const TaskStorageError& e) {
                 wasTaskStorageError = true;
-                caught = QString::fromUtf8(e.what());
+                caught = e.message();
+                shown = QString::fromUtf8(e.what());
                 QCOMPARE(e.path(), path(target));
             } catch (const std::runtime_error& e) {
                 caught = QString::fromUtf8(e.what());
@@ -475,6 +611,8 @@ private slots:
 
         QVERIFY2(wasTaskStorageError, qPrintable("no TaskStorageError; caught: " + caught));
         QCOMPARE(caught, message);
+        // What the closing save's error box shows: which file, and the platform's reason.
+        QCOMPARE(shown, QStringLiteral("无法保存任务列表 %1：%2").arg(QDir::toNativeSeparators(path(target)), message));
         QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entriesBefore);
         if (setup == "folder at the path") {
             QVERIFY(QFileInfo(path(target)).isDir());
