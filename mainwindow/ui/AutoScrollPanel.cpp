@@ -51,8 +51,49 @@ void AutoScrollPanel::setScrollPosition(const QPoint& position)
     m_vbar->setValue(position.y());
 }
 
+void AutoScrollPanel::suspendLayout()
+{
+    ++m_suspended;
+}
+
+void AutoScrollPanel::resumeLayout()
+{
+    if (m_suspended > 0 && --m_suspended == 0 && m_pending) {
+        m_pending = false;
+        relayout();
+    }
+}
+
+AutoScrollPanel::ControlBatch::ControlBatch(AutoScrollPanel* panel)
+    : m_panel(panel), m_contentsShown(!panel->contents()->isHidden())
+{
+    m_panel->suspendLayout();
+    m_panel->contents()->hide();
+}
+
+AutoScrollPanel::ControlBatch::~ControlBatch()
+{
+    // Laid out while hidden: the controls are moved without a repaint each.
+    m_panel->resumeLayout();
+    if (!m_contentsShown)
+        return;
+    // The polish each new control has queued, delivered first: a control with an event still queued makes
+    // the toolkit search the whole queue for every further event posted to it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    m_panel->contents()->show();
+    // Showing the contents queued one deferred repaint per control, and the toolkit's repaint of many
+    // separately dirty siblings costs the square of their number. One repaint of the window covers them all
+    // (and any other deferred repaint dropped with them).
+    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
+    m_panel->window()->update();
+}
+
 void AutoScrollPanel::relayout()
 {
+    if (m_suspended > 0) {
+        m_pending = true;
+        return;
+    }
     if (m_depth > 0) {
         m_again = true;  // a control moved while we were placing things: measure once more afterwards
         return;

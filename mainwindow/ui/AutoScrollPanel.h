@@ -29,8 +29,28 @@ public:
     QScrollBar* horizontalScrollBar() const { return m_hbar; }
 
     // Recomputes the scroll bars and the contents' size now (it happens by itself on every change of the
-    // panel's size and of its controls' geometry or visibility).
+    // panel's size and of its controls' geometry or visibility), unless the layout is suspended.
     void relayout();
+
+    // The classic toolkit's SuspendLayout / ResumeLayout: while suspended, changes are only noted; the
+    // outermost resume lays the panel out once if anything changed.
+    void suspendLayout();
+    void resumeLayout();
+
+    // Adds many controls at the cost of a few: for its lifetime the layout is suspended and the contents are
+    // hidden, so that neither the layout nor the repaint runs once per control; at its end the panel is laid
+    // out once and repainted once. Nothing runs the event loop in between, so the user sees no difference.
+    class ControlBatch {
+    public:
+        explicit ControlBatch(AutoScrollPanel* panel);
+        ~ControlBatch();
+        ControlBatch(const ControlBatch&) = delete;
+        ControlBatch& operator=(const ControlBatch&) = delete;
+
+    private:
+        AutoScrollPanel* m_panel;
+        bool m_contentsShown;
+    };
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -51,4 +71,6 @@ private:
     bool m_autoScroll = false;
     int m_depth = 0;
     bool m_again = false;
+    int m_suspended = 0;
+    bool m_pending = false;
 };

@@ -14,10 +14,13 @@ void deliverHeldBack(QWidget* widget, const QRect& old)
     if (now.topLeft() != old.topLeft()) {
         QMoveEvent e(now.topLeft(), old.topLeft());
         QCoreApplication::sendEvent(widget, &e);
+        // Delivered: the toolkit need not send it again when the widget is shown.
+        widget->setAttribute(Qt::WA_PendingMoveEvent, false);
     }
     if (now.size() != old.size()) {
         QResizeEvent e(now.size(), old.size());
         QCoreApplication::sendEvent(widget, &e);
+        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
     }
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QNetworkProxyFactory>
 #include <QPointer>
+#include <QScrollBar>
 
 using namespace library_test;
 
@@ -363,6 +364,48 @@ private slots:
         window.pages()->setCurrentIndex(1);
         QCOMPARE(traffic.added, 5);  // one build
         verifyRows(window, toolNames(21, 25));
+    }
+
+    void manyCategoriesAreLaidOutOnce()
+    {
+        // A catalogue with hundreds of categories: the column is laid out once at the end, not again for
+        // every button added (which made start-up take the square of the count), and looks as with a few.
+        const int count = 600;
+        QList<Item> items;
+        for (int i = 0; i < count; ++i)
+            items.append({QStringLiteral("类别 %1").arg(i), QStringLiteral("包 %1").arg(i), 1024});
+        server.setCatalogue(catalogueXml(items));
+        struct Resizes : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::Resize;
+                return false;
+            }
+        } resizes;
+        LibraryWindow window;
+        window.create();
+        auto* column = window.child<AutoScrollPanel>("flowLayoutPanel1");
+        column->contents()->installEventFilter(&resizes);
+        const bool started = window.show();
+        server.setCatalogue(libraryCatalogue());
+        QVERIFY(started);
+        QVERIFY2(resizes.count <= 4, qPrintable(QString::number(resizes.count)));
+
+        const QList<QAbstractButton*> buttons = window.categoryButtons();
+        QCOMPARE(buttons.size(), count);
+        const int step = scale->categoryButton.height() + 3;
+        for (int i : {0, 1, count / 2, count - 1}) {
+            QCOMPARE(buttons.at(i)->text(), QStringLiteral("类别 %1").arg(i));
+            QCOMPARE(buttons.at(i)->geometry(), QRect(QPoint(0, i * step), scale->categoryButton));
+            QCOMPARE(buttons.at(i)->font(), window.form->font());
+            QVERIFY(buttons.at(i)->isVisible());
+        }
+        QVERIFY(column->verticalScrollBar()->isVisibleTo(column));
+        QCOMPARE(column->contents()->height(), (count - 1) * step + scale->categoryButton.height());
+        QCOMPARE(buttons.at(count - 1)->grab().toImage().pixelColor(1, 1), QColor(9, 163, 220));
+        buttons.at(count - 1)->click();
+        QCOMPARE(window.rowNames(), QStringList{QStringLiteral("包 %1").arg(count - 1)});
     }
 };
 

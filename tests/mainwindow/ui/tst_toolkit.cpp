@@ -296,6 +296,77 @@ private slots:
         QCOMPARE(flow.contents()->height(), 9 * 26 + 3 + 20);  // as far as the last control reaches
     }
 
+    void flowPanelBatchLaysOutOnceWithTheSameResult()
+    {
+        // The same 40 controls added one by one and in a batch end up in the same places; the batch lays
+        // the panel out a few times in all, not once per control, and leaves its contents shown.
+        struct CountingFlow : FlowPanel {
+            int arranged = 0;
+            void arrangeControls(int displayWidth) override
+            {
+                ++arranged;
+                FlowPanel::arrangeControls(displayWidth);
+            }
+        };
+        const auto fill = [](FlowPanel* flow) {
+            for (int i = 0; i < 40; ++i) {
+                auto* w = new QWidget;
+                SyncGeometry::resize(w, QSize(50 + i % 3 * 10, 20));
+                Controls::add(flow, w);
+            }
+        };
+        QWidget window;
+        window.resize(400, 300);
+        auto* single = new CountingFlow;
+        auto* batched = new CountingFlow;
+        for (CountingFlow* flow : {single, batched}) {
+            flow->setParent(&window);
+            flow->resize(140, 200);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        single->arranged = batched->arranged = 0;
+        fill(single);
+        {
+            const AutoScrollPanel::ControlBatch batch(batched);
+            fill(batched);
+        }
+        QVERIFY2(single->arranged >= 40, "the check below would prove nothing");
+        QVERIFY2(batched->arranged <= 8, qPrintable(QString::number(batched->arranged)));
+        QVERIFY(batched->contents()->isVisible());
+        QCOMPARE(batched->verticalScrollBar()->isVisibleTo(batched), single->verticalScrollBar()->isVisibleTo(single));
+        QCOMPARE(batched->contents()->size(), single->contents()->size());
+        const QList<QWidget*> a = Controls::list(single), b = Controls::list(batched);
+        QCOMPARE(b.size(), a.size());
+        for (int i = 0; i < a.size(); ++i)
+            QCOMPARE(b.at(i)->geometry(), a.at(i)->geometry());
+    }
+
+    void geometrySetWhileHiddenIsDeliveredOnce()
+    {
+        // A move and a resize made while the parent is hidden reach the widget at once, and not a second
+        // time when the parent is shown (every such event would lay its panel out again).
+        struct Counting : QWidget {
+            int moves = 0, resizes = 0;
+            void moveEvent(QMoveEvent*) override { ++moves; }
+            void resizeEvent(QResizeEvent*) override { ++resizes; }
+        };
+        QWidget parent;
+        parent.resize(200, 200);
+        auto* child = new Counting;
+        child->setParent(&parent);
+        child->moves = child->resizes = 0;
+        SyncGeometry::move(child, QPoint(10, 20));
+        SyncGeometry::resize(child, QSize(30, 40));
+        QCOMPARE(child->moves, 1);
+        QCOMPARE(child->resizes, 1);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QCOMPARE(child->moves, 1);
+        QCOMPARE(child->resizes, 1);
+        QCOMPARE(child->geometry(), QRect(10, 20, 30, 40));
+    }
+
     // ---- Zoom picture box ----
     void zoomRect_data()
     {
