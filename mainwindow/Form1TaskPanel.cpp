@@ -118,7 +118,12 @@ UserControlDownloadItem* Form1::CreateTaskRow(int rowIndex, const QString& name,
         row->setPalette(pal);
         row->setAutoFillBackground(true);
     }
-    row->setGeometry(0, rowIndex * rowHeight, panel1->width(), rowHeight);
+    // Below the lowest row: rows are never moved, so after a "删除" the count of rows (the row index) would
+    // put the new row onto one that is still there.
+    int top = 0;
+    for (QWidget* other : Controls::list(panel1))
+        top = std::max(top, other->geometry().bottom() + 1);
+    row->setGeometry(0, top, panel1->width(), rowHeight);
     row->setObjectName(name);
     row->setFileSize(fileSize);
     row->label2->setText(label);

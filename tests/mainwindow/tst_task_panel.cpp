@@ -65,6 +65,7 @@ private slots:
     void listingPassRowLimit_data();
     void listingPassRowLimit();
     void deleteTakesOnlyTheRow();
+    void rowsAfterADeletedOneNeverOverlap();
     void closingSavesTheRows();
     void closingDuringTheRestoreKeepsTheRecordsNotReached();
     void closingWithoutRowsLeavesTheFile_data();
@@ -595,6 +596,36 @@ void TaskPanelTest::deleteTakesOnlyTheRow()
     // The package row still learns of the end.
     task->Stop();
     QTRY_VERIFY(packageRowSawEnd);
+}
+
+void TaskPanelTest::rowsAfterADeletedOneNeverOverlap()
+{
+    // Three rows, the middle one deleted, then two tasks started from the library: the new rows go below
+    // the lowest row (never onto it), the rows in place stay, and the background still follows the index.
+    TaskStorage::SaveTasks(records(3), taskFile());
+    form_->RestoreSavedTasks();
+    click("label13");
+    QList<UserControlDownloadItem*> rows = rowsOf(panel1());
+    QCOMPARE(rows.size(), 3);
+    rows[1]->删除ToolStripMenuItem->trigger();
+    QCOMPARE(rowsOf(panel1()).size(), 2);
+    click("label22");
+    registerTask(key("fourth"));
+    registerTask(key("fifth"));
+    click("label13");
+
+    rows = rowsOf(panel1());
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0]->y(), 0);
+    QCOMPARE(rows[1]->y(), 140);
+    QCOMPARE(rows[2]->geometry(), QRect(0, 210, panel1()->width(), 70));
+    QCOMPARE(rows[3]->geometry(), QRect(0, 280, panel1()->width(), 70));
+    // The pass numbered them 2 and 3 (the rows it found, counted on).
+    QVERIFY(!rows[2]->autoFillBackground());
+    QVERIFY(rows[3]->autoFillBackground());
+    for (int i = 0; i < rows.size(); ++i)
+        for (int j = i + 1; j < rows.size(); ++j)
+            QVERIFY2(!rows[i]->geometry().intersects(rows[j]->geometry()), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
 }
 
 void TaskPanelTest::closingSavesTheRows()
