@@ -75,6 +75,27 @@ bool passesAddressTest(const QString& reply)
     const auto is = [&](int i, char16_t lower) { return reply[i] == QChar(lower) || reply[i] == QChar(lower - 32); };
     return is(0, u'h') && is(1, u't') && is(2, u't') && is(3, u'p');
 }
+
+// The start of a reply that is no address, as much as a message box can show: a server's error page can
+// be many kilobytes long, and a box with all of it would reach past the screen and take seconds to lay out.
+QString replyExcerpt(const QString& reply)
+{
+    constexpr qsizetype kMaxCharacters = 300;
+    constexpr int kMaxLines = 15;
+    QString excerpt = reply.left(kMaxCharacters);
+    int lines = 1;
+    for (qsizetype i = 0; i < excerpt.size(); ++i) {
+        if (excerpt.at(i) == u'\n' && ++lines > kMaxLines) {
+            excerpt.truncate(i);
+            break;
+        }
+    }
+    if (excerpt.size() == reply.size())
+        return reply;
+    if (!excerpt.isEmpty() && excerpt.back().isHighSurrogate())
+        excerpt.chop(1);  // never half a character
+    return excerpt + u'…';
+}
 } // namespace
 
 UserControlSoftItem::UserControlSoftItem(QWidget* parent) : QWidget(parent)
@@ -182,7 +203,7 @@ void UserControlSoftItem::StartDownload()
             return;
         if (!passesAddressTest(reply)) {
             ShowIdle();
-            MessageBoxRouter::show(this, QStringLiteral("返回值错误，请联系客服解决\r\n") + reply, QString(),
+            MessageBoxRouter::show(this, QStringLiteral("返回值错误，请联系客服解决\r\n") + replyExcerpt(reply), QString(),
                                    QMessageBox::Ok, QMessageBox::Information);
             return;
         }
@@ -237,9 +258,16 @@ QString UserControlSoftItem::RequestDownloadAddress(const QString& taskKey, bool
     }
     reply->deleteLater();
     // The wait also ends when the application quits; what has arrived by then is not an answer.
-    if (!reply->isFinished())
+    const bool cutShort = !reply->isFinished();
+    if (cutShort)
         reply->abort();
-    if (reply->error() != QNetworkReply::NoError)
+    const QNetworkReply::NetworkError error = reply->error();
+    // The client's time-out reports itself as a cancelled operation, which tells the user nothing.
+    if (!cutShort && (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)) {
+        const int seconds = (webClient->transferTimeout() + 999) / 1000;
+        throw ZuvaError(QStringLiteral("服务器在 %1 秒内没有回应，请稍后再试。").arg(seconds));
+    }
+    if (error != QNetworkReply::NoError)
         throw ZuvaError(reply->errorString());
     return replyText(reply->readAll(), reply->rawHeader("Content-Type"),
                      webClientEncoding);

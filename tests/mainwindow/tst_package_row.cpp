@@ -16,9 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -235,6 +237,45 @@ private slots:
         QVERIFY(Form1::downloaders.contains(name));
     }
 
+    void longReplyIsCutToWhatABoxCanShow_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown");  // after the first line of the box
+        QString page = QStringLiteral("<html><body>\n");
+        while (page.size() < 24 * 1024)
+            page += QStringLiteral("<p class=\"error\">服务器内部错误 Internal error</p>\n");
+        QString fifteenLines;
+        for (int i = 0; i < 15; ++i)
+            fifteenLines += QStringLiteral("l%1\n").arg(i);
+        const QString x300(300, u'x');
+        QTest::newRow("error page") << page << page.left(300) + u'…';
+        QTest::newRow("2 MB without a break") << QString(2 * 1024 * 1024, u'x') << x300 + u'…';
+        QTest::newRow("many short lines") << QStringLiteral("a\n").repeated(5000) << QStringLiteral("a\n").repeated(14) + u'a' + u'…';
+        QTest::newRow("exactly 300") << x300 << x300;
+        QTest::newRow("301") << x300 + u'y' << x300 + u'…';
+        QTest::newRow("fifteen lines are kept") << fifteenLines << fifteenLines.left(fifteenLines.size() - 1) + u'…';
+        QTest::newRow("no half character") << QString(299, u'x') + QStringLiteral("😀z") << QString(299, u'x') + u'…';
+    }
+    void longReplyIsCutToWhatABoxCanShow()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        server.setAddressReply(reply);
+        MessageBoxCapture boxes;
+        auto row = makeRow(QStringLiteral("long reply ") + QString::fromLatin1(QTest::currentDataTag()));
+        QTest::mouseClick(row->button1, Qt::LeftButton);
+        server.clearAddressReply();
+        QCOMPARE(boxes.boxes().size(), 1);
+        const QString text = boxes.boxes().first().text;
+        QCOMPARE(text, QStringLiteral("返回值错误，请联系客服解决\r\n") + shown);
+        // A real box with that text fits the screen, its button included.
+        QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
+        box.show();
+        const QRect screen = box.screen()->availableGeometry();
+        QVERIFY2(box.width() <= screen.width() && box.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(box.width()).arg(box.height())));
+    }
+
     void requestFailure_data()
     {
         QTest::addColumn<int>("status");  // 0: nothing listens
@@ -295,6 +336,8 @@ private slots:
         QCOMPARE(held.size(), 1);
         QCOMPARE(boxes.boxes().size(), 1);
         QCOMPARE(boxes.boxes().first().caption, QStringLiteral("异常"));
+        // Said in words the user can act on, not as the client's "operation canceled".
+        QCOMPARE(boxes.boxes().first().text, QStringLiteral("服务器在 1 秒内没有回应，请稍后再试。"));
         QVERIFY(!row->downloading());
     }
 
