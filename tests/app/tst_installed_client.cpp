@@ -43,7 +43,8 @@ struct Run {
 class InstalledClientTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_root;
+    // As root below /tmp, which every user can reach (TMPDIR may lie in root's own folder).
+    QTemporaryDir m_root{::geteuid() == 0 ? QStringLiteral("/tmp/tst_installed_client-XXXXXX") : QString()};
     QString m_prefix;
     QString m_programFolder;
     StandInServer m_server;
