@@ -107,8 +107,7 @@ private:
 
     // Navigation and download-task panel
 public:
-    // The task restore of the start-up sequence: a row for each task saved in "tasks.dat" beside the
-    // program (skipping names that are listed or registered already, at most 100 rows), each with a new
+    // The task restore of the start-up sequence: a row for each task saved in "tasks.dat" (skipping names that are listed or registered already, at most 100 rows), each with a new
     // idle task registered in the shared maps; then automatic scrolling of the panel on and one pump.
     void RestoreSavedTasks();
 
@@ -129,8 +128,12 @@ private:
     // The looks of the navigation labels: the selected entry's and the others'.
     void SetHighlightedLook(QLabel* label) const;
     void SetNormalLook(QLabel* label) const;
-    // "tasks.dat" in the program's folder.
+    // "tasks.dat" as the closing writes it: beside the program, or in the user's data folder where the
+    // program's folder is not writable (an installed client).
     static QString TaskFilePath();
+    // "tasks.dat" as the restore reads it: the same file; a user who has none yet gets the one beside the
+    // program.
+    static QString SavedTaskFilePath();
 
     // The records of "tasks.dat" that a restore under way has not reached yet. The window can be closed
     // in one of its pumps; the closing then writes these after the rows, so that they are not lost.

@@ -10,8 +10,12 @@
 #include "WindowFrame.h"
 #include "ZoomPictureBox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QStyle>
+
+#include <cmath>
 
 namespace {
 constexpr AnchorStyles kTopLeftRight = AnchorStyles(Anchor::Top) | Anchor::Left | Anchor::Right;
@@ -42,6 +46,24 @@ QComboBox* makeDropDownList(const char* name, const QRect& designRect)
     combo->setEditable(false);
     combo->setGeometry(Dpi::scale(designRect));
     return combo;
+}
+
+// The open list of `combo` at least wide enough for numbers of `digits` digits in the box's font, next to
+// its scroll bar. A list as wide as a narrow box cuts such numbers short; the box keeps its size.
+void fitOpenListToNumbers(QComboBox* combo, int digits)
+{
+    QAbstractItemView* list = combo->view();
+    QStyle* style = list->style();
+    const QFontMetricsF metrics(combo->font(), combo);
+    QChar widest = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    const int textWidth = int(std::ceil(metrics.horizontalAdvance(QString(digits, widest))));
+    // The item's text margins on both sides, as the list's items draw them.
+    const int textMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    const int scrollBar = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(textWidth + textMargins + scrollBar + 2 * list->frameWidth());
 }
 } // namespace
 
@@ -126,6 +148,8 @@ void Form1::InitializeComponent()
     Anchors::set(panel2, kTopLeftRight);
     Anchors::set(panel1, kTopLeftRight);
     Anchors::set(panel5, kTopLeftRight);
+    // Measured in the window's font, which the page list has from here on.
+    fitOpenListToNumbers(comboBox4, 5);
 
     connect(ClickSource::of(pictureBox1), &ClickSource::clicked, this, &Form1::pictureBox1_Click);
     connect(ClickSource::of(label22), &ClickSource::clicked, this, &Form1::label22_Click);

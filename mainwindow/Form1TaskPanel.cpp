@@ -12,7 +12,6 @@
 #include "UiPump.h"
 #include "UserControlDownloadItem.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -59,7 +58,7 @@ void Form1::Form1_FormClosing()
 
 void Form1::RestoreSavedTasks()
 {
-    const QList<TaskStorage::DownloadTaskInfo> records = TaskStorage::LoadTasks(TaskFilePath());
+    const QList<TaskStorage::DownloadTaskInfo> records = TaskStorage::LoadTasks(SavedTaskFilePath());
     unrestoredTasks = records;
     int rowIndex = 0;
     for (const TaskStorage::DownloadTaskInfo& record : records) {
@@ -154,5 +153,10 @@ void Form1::ShowRowLimitMessage()
 
 QString Form1::TaskFilePath()
 {
-    return QDir(PlatformPaths::programFolder()).filePath(QStringLiteral("tasks.dat"));
+    return PlatformPaths::dataFileToWrite(QStringLiteral("tasks.dat"));
+}
+
+QString Form1::SavedTaskFilePath()
+{
+    return PlatformPaths::dataFileToRead(QStringLiteral("tasks.dat"));
 }

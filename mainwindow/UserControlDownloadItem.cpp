@@ -5,6 +5,7 @@
 #include "EllipsisLabel.h"
 #include "Form1.h"
 #include "ImageButton.h"
+#include "MenuSizeStyle.h"
 #include "MessageBoxRouter.h"
 #include "ProgressBarSink.h"
 #include "SizeText.h"
@@ -77,9 +78,10 @@ void UserControlDownloadItem::InitializeComponent()
 
     contextMenuStrip1 = new QMenu(this);
     contextMenuStrip1->setObjectName(QStringLiteral("contextMenuStrip1"));
-    contextMenuStrip1->setMinimumWidth(Dpi::scale(101));
     删除ToolStripMenuItem = contextMenuStrip1->addAction(QStringLiteral("删除"));
     删除ToolStripMenuItem->setObjectName(QStringLiteral("删除ToolStripMenuItem"));
+    // The row owns the style after the menu, so the menu goes first when the row is destroyed.
+    MenuSizeStyle::apply(contextMenuStrip1, Dpi::scale(QSize(101, 26)), Dpi::scale(QSize(100, 22)), this);
 
     for (QWidget* child : {static_cast<QWidget*>(pictureBox1), static_cast<QWidget*>(labelETA),
                            static_cast<QWidget*>(labelSpeed), static_cast<QWidget*>(label2),
@@ -87,10 +89,13 @@ void UserControlDownloadItem::InitializeComponent()
                            static_cast<QWidget*>(button1)})
         Controls::add(this, child);
 
-    // The menu opens anywhere on the row: the children leave context-menu requests to it.
+    // The menu opens anywhere on the row: the children leave context-menu requests to it. A menu is a
+    // window of its own, which takes the toolkit's menu font; it shows the row's (the main window's) font.
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { contextMenuStrip1->popup(mapToGlobal(pos)); });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        contextMenuStrip1->setFont(font());
+        contextMenuStrip1->popup(mapToGlobal(pos));
+    });
     connect(删除ToolStripMenuItem, &QAction::triggered, this, [this] { 删除ToolStripMenuItem_Click(); });
     connect(button1, &QAbstractButton::clicked, this, [this] { button1_Click(); });
 }

@@ -2,7 +2,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+namespace {
+QString besideProgram(const QString& fileName)
+{
+    return QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath()).filePath(fileName));
+}
+
+bool programFolderWritable()
+{
+    return QFileInfo(QCoreApplication::applicationDirPath()).isWritable();
+}
+
+QString inUserDataFolder(const QString& fileName)
+{
+    return QDir::toNativeSeparators(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(fileName));
+}
+} // namespace
 
 QString PlatformPaths::programFolder()
 {
@@ -33,4 +52,22 @@ QString PlatformPaths::programFilesFolder()
 QString PlatformPaths::desktopFolder()
 {
     return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+QString PlatformPaths::dataFileToWrite(const QString& fileName)
+{
+    if (programFolderWritable())
+        return besideProgram(fileName);
+    const QString path = inUserDataFolder(fileName);
+    // A folder that cannot be made shows as the write's own failure.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
+}
+
+QString PlatformPaths::dataFileToRead(const QString& fileName)
+{
+    if (programFolderWritable())
+        return besideProgram(fileName);
+    const QString own = inUserDataFolder(fileName);
+    return QFileInfo::exists(own) ? own : besideProgram(fileName);
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws the pictures that the client carries inside its executable: the five interface icons, the four QR-code
-# cards and the application icon. The build uses the committed files; run this again only to change a picture,
+# cards and the application icon (also as app-icon.ico). The build uses the committed files; run this again only to change a picture,
 # e.g. after changing ZUVA_SUPPORT_NUMBER:   ZUVA_SUPPORT_NUMBER=1234567890 resources/make-images.sh
 # Needs ImageMagick, qrencode and the Noto Sans CJK fonts (all installed by scripts/setup.sh). The output is the
 # same on every run (no time stamps are written).
@@ -104,6 +104,8 @@ convert -size 1024x1024 gradient:'#4C9BFF'-'#1E5FD8' \
          line 169,150 169,187
          polyline 155,174 169,188 183,174" \
   -filter Triangle -resize 256x256! "${PNG_OUT[@]}" PNG32:app-icon.png
+# The same picture as the Windows program file's icon.
+./make-icon.sh
 
 # qr TEXT SIZE: writes $TMP/qr.png, a QR code of TEXT as large as fits in SIZE pixels with whole-pixel modules.
 qr() {

@@ -89,6 +89,12 @@ void Form1::InitializeControls()
     remoteProgressBar->setObjectName(QStringLiteral("remoteProgressBar"));
     remoteProgressBar->setGeometry(remoteToolButton->geometry());
     remoteProgressBar->setTextVisible(false);  // a plain bar, as the classic toolkit draws it
+    // One pill: the unfilled part is the pill's track, in the colour of the button the bar covers. The
+    // style's own frame and white groove would show as a white bar with a stray border cut by the pill.
+    remoteProgressBar->setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; background-color: %1; }"
+                       "QProgressBar::chunk { background-color: palette(highlight); }")
+            .arg(cardColor.name()));
     remoteProgressBar->setMask(GetRoundRegion(remoteProgressBar, remoteProgressBar->height()));
     WidgetEvents::of(remoteProgressBar)->on(QEvent::Resize, [this](QEvent*) { remoteProgressBar_SizeChanged(); });
     Controls::add(panel5, remoteProgressBar);

@@ -4,9 +4,13 @@
 #include "MessageBoxCapture.h"
 #include "UiPump.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 
 using namespace library_test;
 
@@ -15,8 +19,9 @@ struct Scale {
     int dpi;
     int rowHeight;
     QSize categoryButton;
+    QSize pageList;  // the box of comboBox4, 50 × 28 at 96 DPI
 };
-const Scale kScales[] = {{96, 37, {130, 32}}, {120, 46, {162, 40}}};
+const Scale kScales[] = {{96, 37, {130, 32}, {50, 28}}, {120, 46, {162, 40}, {62, 35}}};
 
 const QString kTools = QStringLiteral("工具");
 const QString kQuoted = QStringLiteral("它's \"引号\"");
@@ -343,6 +348,58 @@ private slots:
         verifyRows(window, names);
         QCOMPARE(window.pageEntries(), pageList);
         QCOMPARE(window.pages()->currentIndex(), 0);
+    }
+
+    void pageListReadsFiveDigits_data()
+    {
+        // Styles whose open list is a menu beside the box (Fusion) and a list below it with a scroll bar,
+        // as wide as the box unless told otherwise (Windows).
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Fusion") << QStringLiteral("Fusion");
+        QTest::newRow("Windows") << QStringLiteral("Windows");
+    }
+    void pageListReadsFiveDigits()
+    {
+        QFETCH(QString, style);
+        const QString previousStyle = QApplication::style()->name();
+        QApplication::setStyle(QStyleFactory::create(style));
+        const auto restore = qScopeGuard([&] {
+            QApplication::setStyle(QStyleFactory::create(previousStyle));
+            server.setCatalogue(libraryCatalogue());
+        });
+        // 100000 items at 10 a page: pages 1 to 10000.
+        QList<Item> items;
+        for (int n = 1; n <= 100000; ++n)
+            items.append({kTools, QString::number(n), n});
+        server.setCatalogue(catalogueXml(items));
+        LibraryWindow window;
+        QVERIFY(window.start());
+        QComboBox* pages = window.pages();
+        QCOMPARE(pages->count(), 10000);
+        QCOMPARE(pages->size(), scale->pageList);  // the box keeps its size
+
+        // The open list shows the last page number whole: its ink is as wide as the text's.
+        pages->showPopup();
+        QAbstractItemView* list = pages->view();
+        QTRY_VERIFY(list->isVisible());
+        const QModelIndex last = list->model()->index(9999, 0);
+        list->scrollTo(last);
+        QTest::qWait(0);
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect row = list->visualRect(last) & list->viewport()->rect();
+        QVERIFY(!row.isEmpty());
+        int left = image.width(), right = -1;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                if (image.pixelColor(x, y).lightness() < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        const int textWidth = QFontMetrics(list->font()).boundingRect(QStringLiteral("10000")).width();
+        QVERIFY2(right - left + 1 >= textWidth * 9 / 10,
+                 qPrintable(QStringLiteral("ink %1 px wide, the text %2").arg(right - left + 1).arg(textWidth)));
+        QVERIFY2(right < row.right(), "not cut at the list's edge");
+        pages->hidePopup();
     }
 
     void pageSizeChangedWhileTheCatalogueIsFetched()

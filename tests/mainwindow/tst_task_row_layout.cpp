@@ -4,6 +4,9 @@
 #include "TaskTestSupport.h"
 #include "ZoomPictureBox.h"
 
+#include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QMenu>
 #include <QProgressBar>
 
 using namespace TaskTest;
@@ -12,8 +15,40 @@ namespace {
 struct Expected {
     int dpi;
     int rowHeight;
+    QSize menu;      // the context menu, 101 × 26 at 96 DPI
+    QSize menuItem;  // its one item, 100 × 22 at 96 DPI
 };
-const Expected kTable[] = {{96, 70}, {120, 87}, {144, 105}};
+const Expected kTable[] = {
+    {96, 70, {101, 26}, {100, 22}},
+    {120, 87, {126, 32}, {125, 27}},
+    {144, 105, {151, 39}, {150, 33}},
+};
+
+const Expected* expectedForThisDpi()
+{
+    const int dpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
+    for (const Expected& row : kTable)
+        if (row.dpi == dpi)
+            return &row;
+    return nullptr;
+}
+
+// A window whose download-task panel is open with one row for each name.
+QList<UserControlDownloadItem*> openPanelWithRows(Form1& form, const QStringList& names)
+{
+    new StartupBlocker(&form);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return {};
+    for (const QString& name : names) {
+        Form1::downloaders.insert(name, new DownloaddoNot10);
+        TaskStorage::DownloadTaskInfo info;
+        info.name = name;
+        Form1::taskInfos.insert(info.name, info);
+    }
+    QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("label13")), Qt::LeftButton);
+    return rowsOf(form.findChild<QWidget*>(QStringLiteral("panel1")));
+}
 } // namespace
 
 class TaskRowLayoutTest : public QObject {
@@ -22,31 +57,18 @@ class TaskRowLayoutTest : public QObject {
 private slots:
     void rowsInThePanel();
     void layoutInsideARow();
+    void contextMenuInTheRowsFont();
 };
 
 void TaskRowLayoutTest::rowsInThePanel()
 {
-    const int dpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
-    const Expected* e = nullptr;
-    for (const Expected& row : kTable)
-        if (row.dpi == dpi)
-            e = &row;
+    const Expected* e = expectedForThisDpi();
     QVERIFY2(e, "run with QT_FONT_DPI set to 96, 120 or 144");
 
     Form1 form;
-    new StartupBlocker(&form);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    for (const char* name : {"a", "b", "c"}) {
-        Form1::downloaders.insert(QString::fromLatin1(name), new DownloaddoNot10);
-        TaskStorage::DownloadTaskInfo info;
-        info.name = QString::fromLatin1(name);
-        Form1::taskInfos.insert(info.name, info);
-    }
-    QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("label13")), Qt::LeftButton);
+    const QList<UserControlDownloadItem*> rows = openPanelWithRows(form, {"a", "b", "c"});
     QWidget* panel = form.findChild<QWidget*>(QStringLiteral("panel1"));
     QVERIFY(panel->isVisible());
-    const QList<UserControlDownloadItem*> rows = rowsOf(panel);
     QCOMPARE(rows.size(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(rows[i]->geometry(), QRect(0, i * e->rowHeight, panel->width(), e->rowHeight));
@@ -98,6 +120,36 @@ void TaskRowLayoutTest::layoutInsideARow()
     QVERIFY(row.label2->fontMetrics().horizontalAdvance(row.label2->shownText()) <= row.label2->width());
     row.label2->setText(QStringLiteral("short"));
     QCOMPARE(row.label2->shownText(), QStringLiteral("short"));
+}
+
+void TaskRowLayoutTest::contextMenuInTheRowsFont()
+{
+    const Expected* e = expectedForThisDpi();
+    QVERIFY2(e, "run with QT_FONT_DPI set to 96, 120 or 144");
+    Form1 form;
+    const QList<UserControlDownloadItem*> rows = openPanelWithRows(form, {"menu"});
+    QCOMPARE(rows.size(), 1);
+    UserControlDownloadItem* row = rows.first();
+
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
+    QApplication::sendEvent(row, &event);
+    QMenu* menu = row->contextMenuStrip1;
+    QTRY_VERIFY(menu->isVisible());
+
+    // The window's font, which the row shows, with its Chinese stand-in; not the toolkit's menu font.
+    QCOMPARE(row->font().family(), QStringLiteral("Microsoft YaHei UI"));
+    QCOMPARE(menu->font().family(), row->font().family());
+    QCOMPARE(menu->font().pointSizeF(), 10.5);
+    QCOMPARE(QFontInfo(menu->font()).family(), QFontInfo(row->font()).family());
+
+    // The designer sizes at this DPI; the item lies inside the menu.
+    QCOMPARE(menu->size(), e->menu);
+    const QRect item = menu->actionGeometry(row->删除ToolStripMenuItem);
+    QCOMPARE(item.size(), e->menuItem);
+    QVERIFY(menu->rect().contains(item));
+    QCOMPARE(menu->actionAt(item.center()), row->删除ToolStripMenuItem);
+    menu->hide();
 }
 
 QTEST_MAIN(TaskRowLayoutTest)

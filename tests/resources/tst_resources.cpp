@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTest>
+#include <QtEndian>
 
 class TestResources : public QObject
 {
@@ -15,6 +17,7 @@ class TestResources : public QObject
 private slots:
     void embeddedFile_data();
     void embeddedFile();
+    void windowsProgramIcon();
 };
 
 void TestResources::embeddedFile_data()
@@ -70,6 +73,41 @@ void TestResources::embeddedFile()
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
         QCOMPARE(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 0);
     }
+}
+
+void TestResources::windowsProgramIcon()
+{
+    // The resource script of a Windows build (written here too, compiled there only) names an icon file.
+    QFile script(QStringLiteral(ZUVA_RC_FILE));
+    QVERIFY2(script.open(QIODevice::ReadOnly), qPrintable(script.fileName()));
+    const QRegularExpression iconLine(QStringLiteral("^\\s*(\\w+)\\s+ICON\\s+\"([^\"]+)\"\\s*$"),
+                                      QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = iconLine.match(QString::fromUtf8(script.readAll()));
+    QVERIFY2(match.hasMatch(), "no ICON resource");
+
+    // An icon file whose one image is the 256 x 256, 32-bit application icon, stored as PNG.
+    QFile icon(match.captured(2));
+    QVERIFY2(icon.open(QIODevice::ReadOnly), qPrintable(icon.fileName()));
+    const QByteArray bytes = icon.readAll();
+    QVERIFY(bytes.size() > 22);
+    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    QCOMPARE(u16(0), quint16(0));  // reserved
+    QCOMPARE(u16(2), quint16(1));  // an icon
+    QCOMPARE(u16(4), quint16(1));  // one image
+    QCOMPARE(quint8(bytes[6]), quint8(0));  // width 256
+    QCOMPARE(quint8(bytes[7]), quint8(0));  // height 256
+    QCOMPARE(u16(10), quint16(1));  // planes
+    QCOMPARE(u16(12), quint16(32));  // bits per pixel
+    const quint32 size = u32(14);
+    const quint32 offset = u32(18);
+    QCOMPARE(qint64(offset) + size, qint64(bytes.size()));
+    const QByteArray png = bytes.mid(offset, size);
+    QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
+    QFile original(QStringLiteral(ZUVA_RESOURCES_DIR "/app-icon.png"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(png, original.readAll());
+    QCOMPARE(QImage::fromData(png).size(), QSize(256, 256));
 }
 
 QTEST_GUILESS_MAIN(TestResources)

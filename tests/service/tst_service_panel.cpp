@@ -249,6 +249,45 @@ private slots:
         QCOMPARE(bar->mask().boundingRect(), QRect(0, 0, 300, 20));
     }
 
+    void progressBarIsOnePill_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("40 %") << 40;
+        QTest::newRow("full") << 100;
+    }
+    void progressBarIsOnePill()
+    {
+        QFETCH(int, value);
+        const auto form = buildForm();
+        auto* bar = child<QProgressBar>(form.get(), "remoteProgressBar");
+        bar->show();
+        bar->setValue(value);
+        // Magenta stays where the bar paints nothing: outside its pill.
+        const QImage image = render(bar, Qt::magenta);
+        const QRegion pill = bar->mask();
+        // The filled part in the highlight colour, the rest in the colour of the button the bar covers (the
+        // pill's track): no other colour inside the pill, no frame, nothing outside it.
+        const QColor fill = bar->palette().color(QPalette::Highlight);
+        const QColor track(245, 247, 250);
+        const int filledTo = bar->width() * value / 100;
+        int wrong = 0;
+        QString first;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor got = image.pixelColor(x, y);
+                QColor expected = Qt::magenta;
+                if (pill.contains(QPoint(x, y))) {
+                    if (std::abs(x - filledTo) <= 1 && (got == fill || got == track))
+                        continue;  // where the filled part ends
+                    expected = x < filledTo ? fill : track;
+                }
+                if (got != expected && wrong++ == 0)
+                    first = QStringLiteral("(%1, %2) is %3, not %4").arg(x).arg(y).arg(got.name(), expected.name());
+            }
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels wrong; %2").arg(wrong).arg(first)));
+    }
+
     void narrowPanelGivesNegativeX()
     {
         const auto form = buildForm(600);
