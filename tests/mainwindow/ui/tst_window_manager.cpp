@@ -1,6 +1,9 @@
 // Top-level windows on an X server of their own, with the openbox window manager and without one (CTest runs
-// both): outer sizes, which only a window manager's frame makes differ from client sizes.
+// both): the titles of message boxes as the window manager shows them, and outer sizes, which only a window
+// manager's frame makes differ from client sizes.
+#include "BoxAnswerer.h"
 #include "DesktopProbe.h"
+#include "MessageBoxRouter.h"
 #include "WidgetEvents.h"
 #include "WindowFrame.h"
 
@@ -40,6 +43,10 @@ void setDecorated(QWidget* window, bool decorated)
     xcb_flush(c);
 }
 
+QString quoted(const QString& text)
+{
+    return text.isEmpty() ? QString() : QLatin1Char('"') + text + QLatin1Char('"');
+}
 } // namespace
 
 class WindowManagerTest : public QObject {
@@ -49,6 +56,45 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(DesktopProbe::onX11(), "run on an X server (tests/support/xvfb-openbox.sh)");
+    }
+
+    void boxTitles_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("owned");
+        QTest::newRow("empty caption, owned") << QString() << true;
+        QTest::newRow("empty caption, no owner") << QString() << false;
+        QTest::newRow("caption, owned") << QStringLiteral("更新提醒") << true;
+        QTest::newRow("caption, no owner") << QStringLiteral("ThreadException") << false;
+    }
+    void boxTitles()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, owned);
+        QWidget owner;
+        if (owned) {
+            owner.resize(400, 300);
+            owner.setWindowTitle(QStringLiteral("Zuva资源库"));
+            owner.show();
+            QVERIFY(DesktopProbe::waitForFrame(&owner));
+        }
+        // What the X server holds for the box, and what the window manager makes of it, while it is shown.
+        bool framed = false;
+        QMap<QString, QString> titles;
+        BoxAnswerer answerer(QMessageBox::Ok, [&](QMessageBox* box) {
+            framed = DesktopProbe::waitForFrame(box);
+            for (const char* name : {"_NET_WM_NAME", "WM_NAME", "_NET_WM_VISIBLE_NAME"})
+                titles[QLatin1String(name)] = DesktopProbe::property(box, name).value_or(QStringLiteral("(none)"));
+        });
+        MessageBoxRouter::show(owned ? &owner : nullptr, QStringLiteral("文本"), caption, QMessageBox::Ok,
+                               QMessageBox::Critical);
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY(framed);
+        QCOMPARE(answerer.seen.first().caption, caption);
+        QCOMPARE(titles.value(QStringLiteral("_NET_WM_NAME")), quoted(caption));
+        QCOMPARE(titles.value(QStringLiteral("WM_NAME")), quoted(caption));
+        if (DesktopProbe::windowManagerRuns())
+            QCOMPARE(titles.value(QStringLiteral("_NET_WM_VISIBLE_NAME")), quoted(caption));
     }
 
     void outerSizesFromTheFirstShowing_data()
