@@ -210,7 +210,7 @@ void Form2::setVisible(bool visible)
         if (owner && owner != this) {
             if (QWindow* handle = windowHandle())
                 handle->setTransientParent(owner->windowHandle());
-            const QRect ownerFrame = QRect(owner->geometry()).marginsAdded(WindowFrame::margins(owner));
+            const QRect ownerFrame = owner->geometry().marginsAdded(WindowFrame::margins(owner));
             const QSize outer = WindowFrame::outerSize(this);
             WindowFrame::moveOuter(this, QPoint(ownerFrame.x() + (ownerFrame.width() - outer.width()) / 2,
                                                 ownerFrame.y() + (ownerFrame.height() - outer.height()) / 2));

@@ -46,7 +46,7 @@ gone() { ! kill -0 "$xvfb_pid" 2>/dev/null; }
 
 # Random display numbers far from the usual ones, so that parallel tests and other users' servers do not
 # meet; a number in use makes Xvfb fail, and the next one is tried. The servers get SIGKILL if this script
-# dies without its clean-up (killed by a time-out).
+# dies without its clean-up (killed by a time-out), and so does the command.
 display=
 for _ in $(seq 30); do
   candidate=$((300 + RANDOM % 600))
@@ -90,5 +90,5 @@ fi
 export QT_QPA_PLATFORM=xcb XFT_DPI=$dpi
 unset QT_FONT_DPI
 rc=0
-"$@" || rc=$?
+setpriv --pdeathsig KILL "$@" || rc=$?
 exit "$rc"
