@@ -36,7 +36,7 @@ void showErrorBox(const QString& text, const QString& caption)
             std::fprintf(stderr, "%s\n%s\n", qPrintable(caption), qPrintable(text));
             return;
         }
-        app = new QApplication(g_argc, g_argv);  // the process ends right after the box
+        app = new ZuvaApplication(g_argc, g_argv);  // the process ends right after the box
     }
     if (QThread::currentThread() == app->thread()) {
         MessageBoxRouter::show(nullptr, text, caption, QMessageBox::Ok, QMessageBox::Critical);

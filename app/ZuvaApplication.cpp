@@ -1,5 +1,6 @@
 #include "ZuvaApplication.h"
 
+#include <QLibraryInfo>
 #include <QThread>
 
 namespace {
@@ -10,7 +11,13 @@ ZuvaApplication::ThreadExceptionHandler& handlerSlot()
 }
 } // namespace
 
-ZuvaApplication::ZuvaApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+ZuvaApplication::ZuvaApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The program speaks Chinese only, and so does the toolkit: standard buttons, Qt's socket and network
+    // errors. Installed before any window or box exists; where Qt has no translation its own text stays.
+    if (m_toolkitTranslation.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_toolkitTranslation);
+}
 
 void ZuvaApplication::setThreadExceptionHandler(ThreadExceptionHandler handler)
 {

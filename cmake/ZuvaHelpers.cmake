@@ -30,6 +30,35 @@ function(zuva_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;LC_ALL=C.UTF-8;${T_ENV}")
 endfunction()
 
+# zuva_add_desktop_test(name {COMMAND target | SOURCES ... [LIBS ...]} [DPI dpi] [BARE] [TIMEOUT s] [ENV ...])
+# Runs a Qt Test executable on an X server of its own, as on a real desktop: Xvfb with Xft.dpi set (default
+# 96) under the openbox window manager, or on the bare server (BARE), through tests/support/xvfb-openbox.sh,
+# which picks a free display and always stops both servers again. COMMAND names a test executable built
+# elsewhere; SOURCES build one named `name`, run on X servers only.
+function(zuva_add_desktop_test name)
+  cmake_parse_arguments(T "BARE" "COMMAND;DPI;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(T_SOURCES)
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    set(T_COMMAND ${name})
+  endif()
+  if(NOT T_DPI)
+    set(T_DPI 96)
+  endif()
+  set(_bare "")
+  if(T_BARE)
+    set(_bare --bare)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/support/xvfb-openbox.sh --dpi ${T_DPI} ${_bare} -- $<TARGET_FILE:${T_COMMAND}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_ENABLE_HIGHDPI_SCALING=0;LC_ALL=C.UTF-8;${T_ENV}")
+endfunction()
+
 # zuva_forbid_link(target forbidden...): fails the configuration when target links any of the forbidden
 # targets, directly or through the libraries it links.
 function(zuva_forbid_link target)

@@ -3,9 +3,12 @@
 set -euo pipefail
 pkgs=(cmake g++ ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+      qt6-translations-l10n
+      libxcb1-dev
       libpugixml-dev libssl-dev
       aria2 coreutils osslsigncode openssl ca-certificates
       xvfb xauth x11-utils x11-xserver-utils
+      openbox
       fonts-noto-cjk
       qrencode imagemagick
       clang libclang-rt-dev)

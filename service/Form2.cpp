@@ -101,18 +101,11 @@ void Form2::SetupUI()
     Controls::setBackColor(this, Qt::white);
     setAutoFillBackground(true);
 
-    // 2. Horizontal centring on the outer width, frame included (where the platform reports the frame before
-    // the window is shown).
+    // 2. Horizontal centring on the outer width, frame included. The native window first, so that the frame
+    // is known (a window manager is asked for it before the first showing).
     (void)winId();
-    const int outerWidth = WindowFrame::outerSize(this).width();
-    for (QLabel* label : {label1, label2, label3})
-        label->move((outerWidth - label->sizeHint().width()) / 2, label->y());
-    const int p1 = pictureBox1->width();
-    const int p2 = pictureBox2->width();
-    pictureBox1->move((outerWidth - p1 - p2) / 2, pictureBox1->y());
-    pictureBox2->move(pictureBox1->x() + p1, pictureBox2->y());
+    CentreOnOuterWidth();
     const QSize buttonSize = button1->size().expandedTo(button1->sizeHint());
-    button1->move((outerWidth - buttonSize.width()) / 2, button1->y());
     button1->hide();
 
     // 3. Payment pictures.
@@ -129,6 +122,25 @@ void Form2::SetupUI()
 
     // 5.
     InitQRPopup();
+
+    // A frame that becomes known only later, or changes, moves the centred controls with it.
+    WindowFrame::onFrameChange(this, [this] { CentreOnOuterWidth(); });
+}
+
+void Form2::CentreOnOuterWidth()
+{
+    const int outerWidth = WindowFrame::outerSize(this).width();
+    for (QLabel* label : {label1, label2, label3})
+        label->move((outerWidth - label->sizeHint().width()) / 2, label->y());
+    const int p1 = pictureBox1->width();
+    const int p2 = pictureBox2->width();
+    pictureBox1->move((outerWidth - p1 - p2) / 2, pictureBox1->y());
+    pictureBox2->move(pictureBox1->x() + p1, pictureBox2->y());
+    const QSize buttonSize = button1->size().expandedTo(button1->sizeHint());
+    button1->move((outerWidth - buttonSize.width()) / 2, button1->y());
+    // The contact button keeps the placeholder's place.
+    if (auto* contactButton = findChild<QPushButton*>(QStringLiteral("contactButton"), Qt::FindDirectChildrenOnly))
+        contactButton->move(button1->pos());
 }
 
 void Form2::InitQRPopup()
@@ -198,10 +210,10 @@ void Form2::setVisible(bool visible)
         if (owner && owner != this) {
             if (QWindow* handle = windowHandle())
                 handle->setTransientParent(owner->windowHandle());
-            const QRect ownerFrame = owner->frameGeometry();
+            const QRect ownerFrame = owner->geometry().marginsAdded(WindowFrame::margins(owner));
             const QSize outer = WindowFrame::outerSize(this);
-            move(ownerFrame.x() + (ownerFrame.width() - outer.width()) / 2,
-                 ownerFrame.y() + (ownerFrame.height() - outer.height()) / 2);
+            WindowFrame::moveOuter(this, QPoint(ownerFrame.x() + (ownerFrame.width() - outer.width()) / 2,
+                                                ownerFrame.y() + (ownerFrame.height() - outer.height()) / 2));
         }
     }
     QDialog::setVisible(visible);

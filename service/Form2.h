@@ -25,6 +25,8 @@ protected:
 private:
     void InitializeComponent();
     void SetupUI();
+    // Step 2 of SetupUI: the labels, the pictures and the buttons centred on the outer width.
+    void CentreOnOuterWidth();
     void InitQRPopup();
     void ShowQRPopup();
 

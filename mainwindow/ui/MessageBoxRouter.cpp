@@ -1,5 +1,7 @@
 #include "MessageBoxRouter.h"
 
+#include "X11Window.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -19,6 +21,11 @@ QMessageBox::StandardButton showOnUiThread(const MessageBoxRouter::Request& r)
     QMessageBox box(r.icon, r.caption, shown, r.buttons, r.owner);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(MessageBoxRouter::firstButton(r.buttons));
+    if (r.caption.isEmpty()) {
+        // Qt titles a window without a title after the program; an empty caption is shown empty.
+        (void)box.winId();
+        X11Window::clearTitle(&box);
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 } // namespace

@@ -1,15 +1,19 @@
 // The main window's geometry before and after Load, at the DPI this process runs at (QT_FONT_DPI; CTest
-// runs it at 96, 120 and 144). Expected values are worked out by hand from the designer layout.
+// runs it at 96, 120 and 144, and at 144 on an X server with and without a window manager, where outer
+// sizes include a real frame). Expected values are worked out by hand from the designer layout.
 #include "AutoScrollPanel.h"
 #include "Controls.h"
+#include "DesktopProbe.h"
 #include "Form1.h"
 #include "MessageBoxCapture.h"
-#include "WindowFrame.h"
+#include "WidgetEvents.h"
 #include "ZoomPictureBox.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 struct Expected {
@@ -73,11 +77,13 @@ class Form1LayoutTest : public QObject {
 private slots:
     void initTestCase()
     {
-        const int dpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
+        // The DPI the process was given: QT_FONT_DPI offscreen, Xft.dpi on an X server of its own.
+        const int dpi = qEnvironmentVariableIsSet("QT_FONT_DPI") ? qEnvironmentVariableIntValue("QT_FONT_DPI")
+                                                                 : qEnvironmentVariableIntValue("XFT_DPI");
         for (const Expected& row : kTable)
             if (row.dpi == dpi)
                 e = &row;
-        QVERIFY2(e, "run with QT_FONT_DPI set to 96, 120 or 144");
+        QVERIFY2(e, "run with QT_FONT_DPI or XFT_DPI set to 96, 120 or 144");
         QWidget probe;
         QCOMPARE(probe.logicalDpiX(), dpi);  // Qt's own scaling is off: the widget sees the system DPI
     }
@@ -105,12 +111,21 @@ private slots:
     void layoutAfterLoad()
     {
         Form1 form;
+        // Sizes the window takes while it is on the screen: it is sized before it is first mapped, so that it
+        // shows no jump.
+        QList<QSize> shownSizes;
+        WidgetEvents::of(&form)->on(QEvent::Resize, [&](QEvent* e) {
+            if (form.windowHandle() && form.windowHandle()->isExposed())
+                shownSizes.append(static_cast<QResizeEvent*>(e)->size());
+        });
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(DesktopProbe::waitForFrame(&form));
 
         QCOMPARE(Form1::dpiScale, e->scale);
-        QCOMPARE(WindowFrame::outerSize(&form).height(), e->outerHeight);
+        QTRY_COMPARE(DesktopProbe::outerGeometry(&form).height(), e->outerHeight);
         QCOMPARE(form.width(), e->clientWidth);
+        for (const QSize& shown : shownSizes)
+            QCOMPARE(shown, form.size());
 
         QCOMPARE(child(form, "panel2")->geometry(), e->panel2Loaded);
         QCOMPARE(child(form, "panel3")->geometry(), e->panel3Loaded);
@@ -150,9 +165,9 @@ private slots:
     {
         Form1 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(DesktopProbe::waitForFrame(&form));
         form.resize(10, 10);
-        QCOMPARE(WindowFrame::outerSize(&form), e->minimumOuter);
+        QTRY_COMPARE(DesktopProbe::outerGeometry(&form).size(), e->minimumOuter);
     }
 
     void userResizeFollowsTheAnchors()

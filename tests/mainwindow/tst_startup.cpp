@@ -1,6 +1,8 @@
 // The main window's start-up sequence against the stand-in maker's server: the highlight, the server
 // message, a failed fetch, and the update offer with its answers. Runs under the application object of the
-// program, so that a failure after the fetch reaches the last-chance handler as it does in the client.
+// program, so that a failure after the fetch reaches the last-chance handler, and Qt's own texts read in
+// Chinese, as they do in the client.
+#include "BoxAnswerer.h"
 #include "ClientVersion.h"
 #include "LibraryWindow.h"
 #include "MessageBoxCapture.h"
@@ -263,6 +265,37 @@ private slots:
         }
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().toString(), expectedOpen);
+    }
+
+    void realBoxesReadChinese_data()
+    {
+        QTest::addColumn<bool>("refused");  // the catalogue's server refuses the connection
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("update offer") << false << QStringLiteral("更新提醒") << offerText(newerVersion())
+                                      << QStringList{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")};
+        // The platform's message comes from Qt, translated.
+        QTest::newRow("refused catalogue") << true << QString() << QStringLiteral("获取目录失败：连接被拒绝")
+                                           << QStringList{QStringLiteral("确定")};
+    }
+    void realBoxesReadChinese()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        QFETCH(QStringList, buttons);
+        useCatalogue(QString(), updateElement(newerVersion()));
+        if (refused)
+            qputenv("http_proxy", refusingProxyUrl());
+        BoxAnswerer answerer(QMessageBox::No);  // the boxes as the user sees them, not captured
+        LibraryWindow window;
+        QVERIFY(window.start());
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().caption, caption);
+        QCOMPARE(answerer.seen.first().text, text);
+        QCOMPARE(answerer.seen.first().buttons, buttons);
+        QVERIFY(opened.isEmpty());
     }
 
     void shellThatCannotOpenGoesToTheLastChanceHandler()

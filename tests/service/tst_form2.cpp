@@ -1,10 +1,11 @@
-// The paid remote-support dialog: its layout at the system DPI (one process per DPI), texts, pictures, the
-// contact button's clipboard copy and the WeChat QR popup with its caption and rounded corners.
+// The paid remote-support dialog: its layout at the system DPI (one process per DPI; at 144 DPI also on an
+// X server of its own, with a window manager's frame and without), texts, pictures, the contact button's
+// clipboard copy and the WeChat QR popup with its caption and rounded corners.
 #include "Controls.h"
+#include "DesktopProbe.h"
 #include "Dpi.h"
 #include "Form1.h"
 #include "Form2.h"
-#include "WindowFrame.h"
 #include "ZoomPictureBox.h"
 #include "ZuvaConfig.h"
 
@@ -112,11 +113,11 @@ private slots:
     void layout()
     {
         Form2 form;
-        const int W = WindowFrame::outerSize(&form).width();
-        const int frameLeft = WindowFrame::margins(&form).left();
-        // The centring takes the outer width: the centred controls sit right of the client centre by one side
-        // of the frame.
-        QCOMPARE(W, form.width() + frameLeft + WindowFrame::margins(&form).right());
+        form.show();
+        QVERIFY(DesktopProbe::waitForFrame(&form));
+        // The centring takes the outer width, which a window manager's frame makes wider than the client area:
+        // the centred controls sit right of the client centre by one side of the frame.
+        const int W = DesktopProbe::outerGeometry(&form).width();
         for (const char* name : {"label1", "label2", "label3"}) {
             auto* label = child<QLabel>(form, name);
             QCOMPARE(label->x(), (W - label->width()) / 2);
@@ -251,16 +252,16 @@ private slots:
     void centredOverTheActiveWindow()
     {
         QWidget owner;
-        owner.setGeometry(100, 80, 900, 700);
+        owner.setGeometry(100, 80, 1200, 1000);  // room for the dialog at every DPI, frames included
         owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(DesktopProbe::waitForFrame(&owner));
         QApplication::setActiveWindow(&owner);
         QTRY_COMPARE(QApplication::activeWindow(), &owner);
         Form2 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const QRect o = owner.frameGeometry();
-        const QRect f = form.frameGeometry();
+        QVERIFY(DesktopProbe::waitForFrame(&form));
+        const QRect o = DesktopProbe::outerGeometry(&owner);
+        const QRect f = DesktopProbe::outerGeometry(&form);
         QCOMPARE(f.x(), o.x() + (o.width() - f.width()) / 2);
         QCOMPARE(f.y(), o.y() + (o.height() - f.height()) / 2);
     }
