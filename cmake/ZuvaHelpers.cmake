@@ -8,10 +8,11 @@ function(zuva_link_aria2 target)
     VERBATIM)
 endfunction()
 
-# zuva_add_test(name SOURCES ... [LIBS ...] [ENV ...] [OUTDIR dir] [TIMEOUT s] [ARIA2])
+# zuva_add_test(name SOURCES ... [LIBS ...] [ENV ...] [OUTDIR dir] [TIMEOUT s] [ARIA2] [LSAN_SUPPRESSIONS file])
 # One Qt Test executable run by CTest under the offscreen platform with Qt's own DPI scaling off.
+# In the sanitizer build, leaks are checked against tests/lsan.supp or, for this test, the file given.
 function(zuva_add_test name)
-  cmake_parse_arguments(T "ARIA2" "OUTDIR;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ARIA2" "OUTDIR;TIMEOUT;LSAN_SUPPRESSIONS" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   # The helpers shared by several tests live in one folder.
@@ -25,6 +26,9 @@ function(zuva_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  if(T_LSAN_SUPPRESSIONS)
+    list(APPEND T_ENV "LSAN_OPTIONS=suppressions=${T_LSAN_SUPPRESSIONS}:print_suppressions=0")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;LC_ALL=C.UTF-8;${T_ENV}")

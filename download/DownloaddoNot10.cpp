@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -150,6 +151,20 @@ std::filesystem::path toFsPath(const QString& path)
 } // namespace
 
 DownloaddoNot10::DownloaddoNot10() = default;
+
+// Never inlined and no tail call (the fence comes after the call), so that this frame is on the stack of
+// every task's allocation.
+Q_NEVER_INLINE void* DownloaddoNot10::operator new(std::size_t size)
+{
+    void* pointer = ::operator new(size);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return pointer;
+}
+
+void DownloaddoNot10::operator delete(void* pointer) noexcept
+{
+    ::operator delete(pointer);
+}
 
 DownloaddoNot10::~DownloaddoNot10()
 {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -43,6 +44,10 @@ public:
 
     DownloaddoNot10();
     ~DownloaddoNot10();
+    // Tasks are never deleted (their children outlive the window). Their own allocation function gives the
+    // sanitizer build's leak check one name for exactly these allocations (tests/lsan.supp).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer) noexcept;
     DownloaddoNot10(const DownloaddoNot10&) = delete;
     DownloaddoNot10& operator=(const DownloaddoNot10&) = delete;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -299,7 +300,11 @@ void StandInConnection::fail(int status, const QByteArray& reason)
     m_request.status = status;
     m_server->log(m_request);
     m_in.clear();
-    startResponse(StandInResponse::text(status, reason + '\n', true));
+    StandInResponse response = StandInResponse::text(status, reason + '\n', true);
+    // The answer to a HEAD has no body, a refusal too: the client would read the text as another response.
+    if (m_request.method == "HEAD")
+        response.sendBody = false;
+    startResponse(std::move(response));
 }
 
 void StandInConnection::startResponse(StandInResponse response)

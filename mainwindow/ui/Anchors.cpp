@@ -116,7 +116,9 @@ public:
     ~ParentWatch() override { watches().remove(m_parent); }
 
     QHash<const QObject*, AnchorRecord> records;
-    QList<QWidget*> order;  // children in the order they were anchored
+    // Children in the order they were anchored. Kept as objects: a child leaves from inside ~QObject, when it
+    // is no longer a widget, and must not be converted to one then.
+    QList<const QObject*> order;
 
     void take(QWidget* child)
     {
@@ -129,7 +131,7 @@ public:
     void forget(const QObject* child)
     {
         if (records.remove(child))
-            order.removeOne(static_cast<QWidget*>(const_cast<QObject*>(child)));
+            order.removeOne(child);
     }
 
 protected:
@@ -207,10 +209,12 @@ void Anchors::layout(QWidget* parent)
     if (!watch)
         return;
     const QSize ps = parent->size();
-    const QList<QWidget*> order = watch->order;
-    for (QWidget* child : order) {
-        if (!watch || !watch->records.contains(child))
+    const QList<const QObject*> order = watch->order;
+    for (const QObject* object : order) {
+        if (!watch || !watch->records.contains(object))
             continue;
+        // Still recorded, so still a live child widget: it is forgotten when it leaves.
+        QWidget* child = static_cast<QWidget*>(const_cast<QObject*>(object));
         const ChildAnchors* a = ChildAnchors::of(child);
         if (!a)
             continue;

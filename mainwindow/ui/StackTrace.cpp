@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -54,7 +55,15 @@ std::vector<void*> StackTrace::capture(int skip)
 #ifdef ZUVA_HAVE_EXECINFO
     void* frames[128];
     const int n = backtrace(frames, 128);
-    const int first = 1 + std::max(0, skip);
+    // The caller's frame is the one that returns to where it called us. Counting frames instead would
+    // depend on the build: a sanitizer's interceptor of backtrace() adds a frame of its own.
+    void* const returnAddress = __builtin_extract_return_addr(__builtin_return_address(0));
+    int caller = 0;
+    while (caller < n && frames[caller] != returnAddress)
+        ++caller;
+    if (caller == n)
+        caller = 1;  // not found (a stripped unwinder): backtrace() leaves only this function in front
+    const int first = caller + std::max(0, skip);
     if (n <= first)
         return {};
     return std::vector<void*>(frames + first, frames + n);

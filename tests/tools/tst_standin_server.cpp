@@ -184,6 +184,8 @@ private slots:
     void rangeRequests_data();
     void rangeRequests();
     void headAnswersHeadersOnly();
+    void refusedHeadHasNoBody_data();
+    void refusedHeadHasNoBody();
     void packageBytesDependOnNameAndPositionOnly();
     void malformedRequests_data();
     void malformedRequests();
@@ -338,6 +340,39 @@ void TestStandInServer::headAnswersHeadersOnly()
     QCOMPARE(headCatalogue.header("Content-Length"), QByteArray("10"));
     s.write(getRequest("/nothing-here"));
     QCOMPARE(readResponse(s).status, 404);
+}
+
+void TestStandInServer::refusedHeadHasNoBody_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::newRow("bad version") << QByteArray("HEAD /files/a HTTP/1.H\r\nHost: a\r\n\r\n") << 400;
+    QTest::newRow("version 2") << QByteArray("HEAD /files/a HTTP/2.0\r\nHost: a\r\n\r\n") << 505;
+    QTest::newRow("no Host in 1.1") << QByteArray("HEAD / HTTP/1.1\r\n\r\n") << 400;
+}
+
+void TestStandInServer::refusedHeadHasNoBody()
+{
+    // The client reads the answer to its HEAD without a body, whatever the status: the error text would be
+    // taken for the start of another response.
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QTcpSocket s;
+    QVERIFY(connectTo(s, m_server->port()));
+    s.write(request);
+    const RawResponse r = readResponse(s, true);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.header("Connection"), QByteArray("close"));
+    QByteArray after;
+    QElapsedTimer clock;
+    clock.start();
+    while (s.state() != QAbstractSocket::UnconnectedState && !clock.hasExpired(3000)) {
+        s.waitForReadyRead(50);
+        after += s.readAll();
+    }
+    after += s.readAll();
+    QCOMPARE(s.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(after, QByteArray());
 }
 
 void TestStandInServer::packageBytesDependOnNameAndPositionOnly()
