@@ -40,7 +40,6 @@ namespace {
 using Status = DownloaddoNot10::DownloadStatus;
 
 QString g_work;    // a folder of this process: the child's output file and the download folder
-bool g_knownLeadingPercentNoted = false;
 
 [[noreturn]] void fail(const char* what, const QString& line)
 {
@@ -222,15 +221,7 @@ void checkLine(DownloaddoNot10& task, RecordingSink& bar, QList<std::shared_ptr<
         if (p.value) {
             const bool right = after.progress == *p.value && barCalls.size() == 1
                 && barCalls.first() == QStringLiteral("value:%1").arg(std::clamp(*p.value, 0, 100));
-            // Known fault, mended on the engine branch: a line whose first character is "%" yields no percentage.
-            // Only that wrong result is let through, so the mended result is checked like any other.
-            if (!right && line.startsWith(u'%') && !got) {
-                if (!g_knownLeadingPercentNoted)
-                    std::fprintf(stderr, "note: known fault seen (a line starting with %% gives no percentage)\n");
-                g_knownLeadingPercentNoted = true;
-            } else {
-                require(right, "the percentage is the first run of digits before a %, clamped on the bar", line);
-            }
+            require(right, "the percentage is the first run of digits before a %, clamped on the bar", line);
         } else {
             require(!got, "without a percentage that fits, progress and bar stay", line);
         }
