@@ -28,7 +28,9 @@ function(zuva_add_test name)
     set(T_TIMEOUT 120)
   endif()
   if(T_LSAN_SUPPRESSIONS)
-    list(APPEND T_ENV "LSAN_OPTIONS=suppressions=${T_LSAN_SUPPRESSIONS}:print_suppressions=0")
+    # Such suppressions name frames deep inside Qt, built without frame pointers: the slow unwinder finds them.
+    list(APPEND T_ENV "LSAN_OPTIONS=suppressions=${T_LSAN_SUPPRESSIONS}:print_suppressions=0"
+                      "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;LC_ALL=C.UTF-8;${T_ENV}")

@@ -119,9 +119,13 @@ bool isUnmapped(xcb_connection_t* c, xcb_window_t window, xcb_window_t* root)
 }
 
 // Tells a window that the window manager has changed its frame extents.
-class FrameExtentsWatch : public QAbstractNativeEventFilter {
+// Owned by the application object: destroyed with it, it takes itself off the event dispatcher.
+class FrameExtentsWatch : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit FrameExtentsWatch(QEvent::Type type) : m_type(type) {}
+    FrameExtentsWatch(QEvent::Type type, QCoreApplication* app) : QObject(app), m_type(type)
+    {
+        app->installNativeEventFilter(this);
+    }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -196,8 +200,8 @@ QEvent::Type X11Window::frameExtentsChangedEvent()
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     static QPointer<QCoreApplication> watched;
     if (watched != QCoreApplication::instance() && connection()) {
-        // One watch per application object, kept until the process ends (a few bytes).
-        QCoreApplication::instance()->installNativeEventFilter(new FrameExtentsWatch(type));
+        // One watch per application object, living as long as it.
+        new FrameExtentsWatch(type, QCoreApplication::instance());
         watched = QCoreApplication::instance();
     }
     return type;
