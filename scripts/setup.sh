@@ -4,6 +4,7 @@ set -euo pipefail
 pkgs=(cmake g++ ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
       libpugixml-dev libssl-dev
+      libxml2-dev
       aria2 coreutils osslsigncode openssl ca-certificates
       xvfb xauth x11-utils x11-xserver-utils
       fonts-noto-cjk

@@ -1,6 +1,7 @@
 #include "CatalogDocument.h"
 #include "XmlEncoding.h"
 
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -15,6 +16,12 @@ private slots:
     void encodings();
     void failures_data();
     void failures();
+    void notWellFormed_data();
+    void notWellFormed();
+    void documentTypeRefused_data();
+    void documentTypeRefused();
+    void wellFormedAccepted_data();
+    void wellFormedAccepted();
     void foreignRootIsAccepted();
 };
 
@@ -152,6 +159,124 @@ void CatalogueParseTest::failures()
     QVERIFY(!document.setContent(body, &error));
     QCOMPARE(error, parsed.error);
     QVERIFY(!document.isLoaded());
+}
+
+void CatalogueParseTest::notWellFormed_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("line");
+
+    // Each is accepted by a lenient parser and would show as a library. The fault sits on the given line.
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DuvArov>\n<Pack>\n";
+    const QByteArray tail = "\n</Pack>\n</DuvArov>\n";
+    const auto item = [&](const QByteArray& attributes) { return head + "<Item " + attributes + "/>" + tail; };
+    QTest::newRow("bare & in attribute") << item("Name=\"Tom & Jerry\" Sort=\"A\"") << 4;
+    QTest::newRow("bare & in text") << QByteArray("<DuvArov>\n<Msg>a & b</Msg></DuvArov>") << 2;
+    QTest::newRow("undefined entity in attribute") << item("Name=\"&nbsp;x\" Sort=\"A\"") << 4;
+    QTest::newRow("undefined entity in text") << QByteArray("<DuvArov>\n<Msg>&copy; 2024</Msg></DuvArov>") << 2;
+    QTest::newRow("duplicated attribute") << item("Name=\"a\" Sort=\"A\" Sort=\"B\"") << 4;
+    QTest::newRow("< in attribute value") << item("Name=\"a<b\" Sort=\"A\"") << 4;
+    QTest::newRow("-- in comment") << head + "<!-- old -- list -->" + tail << 4;
+    QTest::newRow("comment ending in --->") << head + "<!-- old --->" + tail << 4;
+    QTest::newRow("]]> in text") << QByteArray("<DuvArov>\n<Msg>a ]]> b</Msg></DuvArov>") << 2;
+    QTest::newRow("&#0;") << item("Name=\"a&#0;\" Sort=\"A\"") << 4;
+    QTest::newRow("&#xD800;") << item("Name=\"&#xD800;\" Sort=\"A\"") << 4;
+    QTest::newRow("&#xFFFE;") << item("Name=\"&#xFFFE;\" Sort=\"A\"") << 4;
+    QTest::newRow("&#x110000;") << item("Name=\"&#x110000;\" Sort=\"A\"") << 4;
+    QTest::newRow("control character") << item("Name=\"a\x01\" Sort=\"A\"") << 4;
+    QTest::newRow("U+FFFF as UTF-8") << item("Name=\"a\xEF\xBF\xBF\" Sort=\"A\"") << 4;
+    QTest::newRow("declaration inside the root")
+        << QByteArray("<DuvArov>\n<?xml version=\"1.0\"?>\n</DuvArov>") << 2;
+    QTest::newRow("declaration repeated")
+        << QByteArray("<?xml version=\"1.0\"?>\n<?xml version=\"1.0\"?>\n<DuvArov/>") << 2;
+    QTest::newRow("declaration after a comment") << QByteArray("<!-- c -->\n<?xml version=\"1.0\"?><DuvArov/>") << 2;
+    QTest::newRow("white space before the declaration") << QByteArray(" <?xml version=\"1.0\"?><DuvArov/>") << 1;
+    QTest::newRow("declaration without version") << QByteArray("<?xml encoding=\"utf-8\"?><DuvArov/>") << 1;
+    // In a GBK document the fault is found in the decoded text; the offset still counts the bytes as received.
+    QTest::newRow("GBK, &#0; after Chinese")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"gbk\"?>\n<DuvArov><Msg>\xC4\xE3\xBA\xC3&#0;</Msg></DuvArov>")
+        << 2;
+}
+
+void CatalogueParseTest::notWellFormed()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, line);
+
+    const CatalogDocument::Parsed parsed = CatalogDocument::parse(body);
+    QVERIFY2(!parsed.document, "accepted");
+    QVERIFY2(parsed.error.startsWith(QStringLiteral("目录不是格式正确的 XML 文档：")), qPrintable(parsed.error));
+    // The parser's own words, then where: line and column, and the offset in the bytes as received.
+    static const QRegularExpression where(QStringLiteral("：(.+)（第 (\\d+) 行第 (\\d+) 列，偏移 (\\d+) 字节）$"));
+    const QRegularExpressionMatch match = where.match(parsed.error);
+    QVERIFY2(match.hasMatch(), qPrintable(parsed.error));
+    QVERIFY(!match.captured(1).trimmed().isEmpty());
+    QCOMPARE(match.captured(2).toInt(), line);
+    QVERIFY(match.captured(3).toInt() >= 1);
+    QVERIFY(match.captured(4).toLongLong() <= body.size());
+
+    CatalogDocument document;
+    QVERIFY(document.setContent("<DuvArov><Pack><Item Sort='old'/></Pack></DuvArov>"));
+    QString error;
+    QVERIFY(!document.setContent(body, &error));
+    QCOMPARE(error, parsed.error);
+    QVERIFY(!document.isLoaded());
+    QVERIFY(document.categories().isEmpty());
+}
+
+void CatalogueParseTest::documentTypeRefused_data()
+{
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("internal entity") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE DuvArov [\n<!ENTITY n \"QQ\">\n]>\n"
+                                                   "<DuvArov><Pack><Item Name=\"&n;\" Sort=\"A\"/></Pack></DuvArov>");
+    QTest::newRow("entity expansion bomb")
+        << QByteArray("<!DOCTYPE DuvArov [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]><DuvArov><Msg>&c;&c;&c;</Msg></DuvArov>");
+    QTest::newRow("external subset") << QByteArray("<!DOCTYPE DuvArov SYSTEM \"http://example.invalid/d.dtd\"><DuvArov/>");
+    QTest::newRow("name only") << QByteArray("<!DOCTYPE DuvArov><DuvArov/>");
+}
+
+void CatalogueParseTest::documentTypeRefused()
+{
+    QFETCH(QByteArray, body);
+    const CatalogDocument::Parsed parsed = CatalogDocument::parse(body);
+    QVERIFY2(!parsed.document, "accepted");
+    QVERIFY2(parsed.error.contains(QStringLiteral("DTD")) && parsed.error.contains(QStringLiteral("不接受")),
+             qPrintable(parsed.error));
+    QVERIFY2(parsed.error.contains(QRegularExpression(QStringLiteral("第 \\d+ 行第 \\d+ 列"))), qPrintable(parsed.error));
+}
+
+void CatalogueParseTest::wellFormedAccepted_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("name");
+
+    const auto item = [](const QByteArray& name) {
+        return "<DuvArov><Pack><Item Name=\"" + name + "\" Sort=\"A\"/></Pack></DuvArov>";
+    };
+    QTest::newRow("predefined and character references")
+        << item("&lt;&gt;&amp;&apos;&quot;&#x4F60;&#22909;&#x1F600;") << QString::fromUtf8("<>&'\"你好😀");
+    QTest::newRow("> and ' in a double-quoted value") << item("a>b 'c'") << "a>b 'c'";
+    QTest::newRow("comment, PI and CDATA around")
+        << "<?xml version=\"1.0\" standalone=\"yes\"?><!-- c - d --><?pi data?>" + item("n") + "<!-- end --><?pi?>\n"
+        << "n";
+    QTest::newRow("declaration with single quotes and white space")
+        << "<?xml  version='1.0'   encoding='UTF-8' ?>\r\n" + item("n") << "n";
+    QTest::newRow("tab and line break in a value are normalised") << item("a\tb\r\nc") << "a b c";
+    QTest::newRow("character outside the BMP") << item("\xF0\x9F\x98\x80") << QString::fromUtf8("😀");
+}
+
+void CatalogueParseTest::wellFormedAccepted()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, name);
+    CatalogDocument document;
+    QString error;
+    QVERIFY2(document.setContent(body, &error), qPrintable(error));
+    const std::optional<CatalogDocument::Item> item = document.itemAt("A", 0);
+    QVERIFY(item);
+    QCOMPARE(item->name, name);
 }
 
 void CatalogueParseTest::foreignRootIsAccepted()
