@@ -42,7 +42,7 @@ bool XmlStreamDecoder::decide(bool atEnd)
     bomLength_ = detection.bomLength;
     error_ = detection.error;
     if (error_.isEmpty() && encoding_ != XmlEncoding::utf8Encoding())
-        decoder_ = QStringDecoder(qPrintable(encoding_));  // drops a leading byte order mark by itself
+        decoder_.emplace(qPrintable(encoding_));  // drops a leading byte order mark by itself
     return true;
 }
 
@@ -104,9 +104,9 @@ QByteArray XmlStreamDecoder::convert(const QByteArray& bytes, bool atEnd)
         return bytes;
     }
 
-    QString text = heldSurrogate_ + decoder_.decode(bytes);
+    QString text = heldSurrogate_ + QString(decoder_->decode(bytes));
     heldSurrogate_.clear();
-    if (decoder_.hasError() || (atEnd && !text.isEmpty() && text.back().isHighSurrogate())) {
+    if (decoder_->hasError() || (atEnd && !text.isEmpty() && text.back().isHighSurrogate())) {
         error_ = QStringLiteral("目录中有不符合字符编码 %1 的字节").arg(encoding_);
         return {};
     }

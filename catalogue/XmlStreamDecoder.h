@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <optional>
+
 // Turns the bytes of an XML document into UTF-8 as they arrive, in the encoding that XmlEncoding
 // finds: a byte order mark decides, without one the XML declaration, else UTF-8. The first bytes are
 // held until the encoding is known (at most the 512 bytes that hold a declaration). UTF-8 is passed
@@ -34,7 +36,8 @@ private:
     QString encoding_;
     qsizetype bomLength_ = 0;
     QString error_;
-    QStringDecoder decoder_;
+    // Constructed in place: a decoder assigned from another (ICU's, here) no longer reports errors.
+    std::optional<QStringDecoder> decoder_;
     QString heldSurrogate_;  // a high surrogate whose low half is still to come
     QByteArray utf8Tail_;    // the bytes of an incomplete UTF-8 character, held for the validity check
 };

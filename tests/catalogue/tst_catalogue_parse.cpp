@@ -124,6 +124,9 @@ void CatalogueParseTest::failures_data()
     QTest::newRow("UTF-16 declared, stored as bytes") << catalogue("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "a", "b")
                                                       << QStringList{"UTF-16", "不符"};
     QTest::newRow("invalid UTF-8") << catalogue("", "\xC4\xE3\xBA\xC3", "b") << QStringList{"UTF-8"};
+    // E8 33 starts a four-byte sequence that 34 cannot go on with.
+    QTest::newRow("invalid GBK") << catalogue("<?xml version=\"1.0\" encoding=\"GB2312\"?>", "\xE8\x33\x34\x38", "b")
+                                 << QStringList{"不符合字符编码 GB18030"};
     // "<DuvArov><Pack></DuvArov>": the parser stops at the name of the closing tag, offset 17.
     QTest::newRow("unclosed element") << QByteArray("<DuvArov><Pack></DuvArov>")
                                       << QStringList{"Start-end tags mismatch", "第 1 行第 18 列", "偏移 17 字节"};
