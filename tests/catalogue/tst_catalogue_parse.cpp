@@ -1,9 +1,18 @@
 #include "CatalogDocument.h"
+#include "CatalogueParser.h"
 #include "XmlEncoding.h"
 
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Decoding (byte order mark, XML declaration, Chinese and Windows code pages) and the parse's
 // failures with their messages.
@@ -23,6 +32,8 @@ private slots:
     void wellFormedAccepted_data();
     void wellFormedAccepted();
     void foreignRootIsAccepted();
+    void outOfMemory_data();
+    void outOfMemory();
 };
 
 namespace {
@@ -290,6 +301,89 @@ void CatalogueParseTest::foreignRootIsAccepted()
              qPrintable(error));
     QVERIFY(document.isLoaded());
     QVERIFY(error.isEmpty());
+}
+
+void CatalogueParseTest::outOfMemory_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("headroomMiB");
+
+    // About 12 MB: the decoded text, the parser's copy and the tree need several times that.
+    QByteArray items;
+    for (int i = 0; i < 100000; ++i)
+        items += "<Item Name=\"软件包 " + QByteArray::number(i) + " 安装程序\" Sort=\"分类" + QByteArray::number(i % 20)
+               + "\" Size=\"" + QByteArray::number(i) + "\"/>\n";
+    const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?><DuvArov><Pack>\n" + items + "</Pack></DuvArov>";
+    QByteArray gbk = QStringEncoder("GB18030").encode(QString::fromUtf8(utf8));
+    gbk.replace("utf-8", "gbk");
+    for (const int headroom : {1, 8, 20}) {
+        QTest::addRow("UTF-8, %d MiB to spare", headroom) << utf8 << headroom;
+        QTest::addRow("GBK, %d MiB to spare", headroom) << gbk << headroom;
+    }
+}
+
+void CatalogueParseTest::outOfMemory()
+{
+    // In a child process whose address space is capped just above what it has mapped already, so that
+    // an allocation of the parse fails wherever it happens to be: the parse must end with the message,
+    // not with an exception that escapes or a crash.
+    QFETCH(QByteArray, body);
+    QFETCH(int, headroomMiB);
+
+    int channel[2];
+    QVERIFY(pipe(channel) == 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        close(channel[0]);
+        // The child never returns to the test library, which would wait for threads the child lacks:
+        // an exception that escapes, or a crash, ends it at once.
+        for (const int fatal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+            std::signal(fatal, SIG_DFL);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        // Memory that is mapped but free (the heap keeps what earlier rows released) is taken first,
+        // so that only the headroom is left, as new address space.
+        const rlim_t mapped = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+        rlimit limit{mapped, mapped + (rlim_t(headroomMiB) << 20)};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+        void* ballast = nullptr;
+        for (const size_t block : {size_t(1) << 20, size_t(64) << 10, size_t(4) << 10}) {
+            while (void* taken = std::malloc(block)) {
+                *static_cast<void**>(taken) = ballast;
+                ballast = taken;
+            }
+        }
+        limit.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+        CatalogDocument::Parsed parsed;
+        try {
+            parsed = CatalogDocument::parse(body);
+        } catch (...) {
+            _exit(5);
+        }
+        const QByteArray message = parsed.error.toUtf8();
+        const bool written = write(channel[1], message.constData(), size_t(message.size())) == message.size();
+        _exit(parsed.document ? 2 : written ? 0 : 4);
+    }
+    close(channel[1]);
+    QByteArray message;
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    close(channel[0]);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("the child ended by signal %1").arg(WTERMSIG(status))));
+    QVERIFY2(WEXITSTATUS(status) != 5, "an exception escaped the parse");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(QString::fromUtf8(message), CatalogueParser::outOfMemoryMessage());
 }
 
 QTEST_APPLESS_MAIN(CatalogueParseTest)
