@@ -160,8 +160,12 @@ CatalogDocument::Parsed CatalogueParser::finish()
             return parsed;
         }
 
-        // What the tree parser lets through, the conforming parser does not.
-        if (const std::optional<XmlConformanceCheck::Failure> failure = check_.finish()) {
+        // What the tree parser lets through, the conforming parser does not. A fault found in pieces
+        // is confirmed on the whole text (and located there).
+        std::optional<XmlConformanceCheck::Failure> failure = check_.finish();
+        if (failure && failure->reason != XmlConformanceCheck::outOfMemory())
+            failure = XmlConformanceCheck::checkWhole(decoded.utf8);
+        if (failure) {
             if (failure->reason == XmlConformanceCheck::outOfMemory())
                 throw std::bad_alloc();
             const qsizetype start = textStart(decoded.utf8);

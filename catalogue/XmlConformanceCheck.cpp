@@ -6,6 +6,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -18,6 +19,7 @@ struct XmlConformanceCheck::State
     bool started = false;  // a first character has been passed on (a byte order mark is skipped before)
     QByteArray head;       // the first bytes, held until it is known whether they begin with a mark
     bool finished = false;
+    bool whole = false;    // the text comes in one piece, with its end
 
     void stop(Failure found)
     {
@@ -127,10 +129,27 @@ void XmlConformanceCheck::feed(QByteArrayView utf8)
     // In moderate pieces: the parser copies what it is given into a buffer of its own, which then
     // stays small instead of growing to the size of the document.
     constexpr qsizetype piece = 256 * 1024;
+    if (s.whole) {
+        // With its end, the parser reads each construct to its end instead of looking ahead.
+        s.finished = true;
+        xmlParseChunk(s.context, utf8.data(), int(utf8.size()), 1);
+        return;
+    }
     for (qsizetype at = 0; at < utf8.size() && !s.failure; at += piece) {
         const int size = int(std::min(piece, utf8.size() - at));
         xmlParseChunk(s.context, utf8.data() + at, size, 0);
     }
+}
+
+std::optional<XmlConformanceCheck::Failure> XmlConformanceCheck::checkWhole(QByteArrayView utf8)
+{
+    // The body limit keeps any decoded catalogue far below the parser's int sizes.
+    if (utf8.size() > std::numeric_limits<int>::max())
+        throw std::bad_alloc();
+    XmlConformanceCheck check;
+    check.state_->whole = true;
+    check.feed(utf8);
+    return check.finish();
 }
 
 std::optional<XmlConformanceCheck::Failure> XmlConformanceCheck::finish()

@@ -33,7 +33,13 @@ public:
     // The next piece of the text (a leading byte order mark is skipped). Pieces may split a character.
     void feed(QByteArrayView utf8);
     // The end of the text: the first fault, or nullopt for a well-formed document. Call once.
+    // Given in pieces, the parser may report a fault where a piece ended (it decides by looking ahead
+    // whether a construct is complete, and "<!--->" fools that): a fault is only a hint, to be
+    // confirmed by checkWhole().
     std::optional<Failure> finish();
+
+    // Checks the whole text at once, which is not affected by where pieces end.
+    static std::optional<Failure> checkWhole(QByteArrayView utf8);
 
     // Whether a fault has been found already; later pieces are then ignored.
     bool failed() const;

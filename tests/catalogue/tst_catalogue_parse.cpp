@@ -32,6 +32,8 @@ private slots:
     void wellFormedAccepted_data();
     void wellFormedAccepted();
     void foreignRootIsAccepted();
+    void piecesSplitAnywhere_data();
+    void piecesSplitAnywhere();
     void outOfMemory_data();
     void outOfMemory();
 };
@@ -301,6 +303,45 @@ void CatalogueParseTest::foreignRootIsAccepted()
              qPrintable(error));
     QVERIFY(document.isLoaded());
     QVERIFY(error.isEmpty());
+}
+
+void CatalogueParseTest::piecesSplitAnywhere_data()
+{
+    QTest::addColumn<QByteArray>("body");
+
+    // "<!--->" opens a comment that the next "-->" closes; a parser that looks ahead for the end of a
+    // construct may take it as complete where a piece ends.
+    QTest::newRow("comment starting with -") << QByteArray("<?xml version=\"1.0\"?><!---> c --><DuvArov><Pack>"
+                                                           "<Item Name=\"n\" Sort=\"A\"/></Pack></DuvArov>");
+    QTest::newRow("CDATA, PI and references")
+        << QByteArray("<DuvArov><Msg><![CDATA[a]]]]><![CDATA[>]]><?p x?>&#x4F60;&lt;</Msg><Pack>"
+                      "<Item Name=\"\xE4\xBD\xA0\" Sort=\"A\"/></Pack></DuvArov>");
+    QTest::newRow("not well-formed") << QByteArray("<DuvArov><!-- a -- b --><Pack><Item Sort=\"A\"/></Pack></DuvArov>");
+    QTest::newRow("GBK") << QByteArray("<?xml version=\"1.0\" encoding=\"gbk\"?><DuvArov><Pack>"
+                                       "<Item Name=\"\xC4\xE3\xBA\xC3\" Sort=\"\x81\x40\"/></Pack></DuvArov>");
+}
+
+void CatalogueParseTest::piecesSplitAnywhere()
+{
+    // The body as a fetch receives it, in two pieces split at every byte: the same outcome as whole.
+    QFETCH(QByteArray, body);
+    const CatalogDocument::Parsed whole = CatalogDocument::parse(body);
+    for (qsizetype split = 1; split < body.size(); ++split) {
+        CatalogueParser parser;
+        parser.feed(body.left(split));
+        parser.feed(body.mid(split));
+        const CatalogDocument::Parsed pieces = parser.finish();
+        QVERIFY2(bool(pieces.document) == bool(whole.document) && pieces.error == whole.error,
+                 qPrintable(QStringLiteral("split at %1: %2").arg(split).arg(pieces.error)));
+        if (!pieces.document)
+            continue;
+        CatalogDocument a;
+        CatalogDocument b;
+        a.publish(whole.document);
+        b.publish(pieces.document);
+        QCOMPARE(b.categories(), a.categories());
+        QCOMPARE(b.itemAt(a.categories().first(), 0)->name, a.itemAt(a.categories().first(), 0)->name);
+    }
 }
 
 void CatalogueParseTest::outOfMemory_data()
