@@ -106,11 +106,6 @@ const QString& XmlConformanceCheck::outOfMemory()
     return reason;
 }
 
-bool XmlConformanceCheck::failed() const
-{
-    return state_->failure.has_value();
-}
-
 void XmlConformanceCheck::feed(QByteArrayView utf8)
 {
     State& s = *state_;

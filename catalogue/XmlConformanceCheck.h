@@ -31,6 +31,7 @@ public:
     XmlConformanceCheck& operator=(const XmlConformanceCheck&) = delete;
 
     // The next piece of the text (a leading byte order mark is skipped). Pieces may split a character.
+    // Once a fault has been found, later pieces are ignored.
     void feed(QByteArrayView utf8);
     // The end of the text: the first fault, or nullopt for a well-formed document. Call once.
     // Given in pieces, the parser may report a fault where a piece ended (it decides by looking ahead
@@ -40,9 +41,6 @@ public:
 
     // Checks the whole text at once, which is not affected by where pieces end.
     static std::optional<Failure> checkWhole(QByteArrayView utf8);
-
-    // Whether a fault has been found already; later pieces are then ignored.
-    bool failed() const;
 
     // The reason of a failure that is the parser running out of memory, not a fault of the text.
     static const QString& outOfMemory();
