@@ -66,11 +66,6 @@ QString tooLargeMessage()
         .arg(CatalogueLoader::bodyLimit >> 20);
 }
 
-QString outOfMemoryMessage()
-{
-    return QStringLiteral("获取目录失败：") + CatalogueParser::outOfMemoryMessage();
-}
-
 } // namespace
 
 CatalogueLoader::CatalogueLoader(QObject* parent)
@@ -134,7 +129,7 @@ QFuture<void> CatalogueLoader::LoadCatalogue(CatalogDocument& target, const QUrl
             if (load->pending.size() >= handOverSize)
                 load->handOver();
         } catch (const std::bad_alloc&) {
-            refuse(outOfMemoryMessage());
+            refuse(CatalogueParser::outOfMemoryMessage());
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, load, &target] {
@@ -174,7 +169,7 @@ QFuture<void> CatalogueLoader::LoadCatalogue(CatalogDocument& target, const QUrl
                 }
             }));
         } catch (const std::bad_alloc&) {
-            load->fail(outOfMemoryMessage());
+            load->fail(CatalogueParser::outOfMemoryMessage());
         }
     });
     return future;
