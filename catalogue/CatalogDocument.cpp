@@ -1,16 +1,29 @@
 #include "CatalogDocument.h"
 
+#include "CatalogueParser.h"
 #include "IntegerText.h"
-#include "XmlEncoding.h"
 #include "ZuvaConfig.h"
 
 #include <pugixml.hpp>
 
+#include <QStringDecoder>
+
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 
 namespace {
+
+// A value of the document as text, character for character. QString::fromUtf8 would drop a leading
+// U+FEFF, as if it were a byte order mark, and so merge "\uFEFFA" with "A".
+QString text(const char* utf8)
+{
+    if (static_cast<unsigned char>(*utf8) != 0xEF)
+        return QString::fromUtf8(utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8));
+}
 
 // Element names of the catalogue carry no namespace: an element under a default namespace
 // (xmlns="...") is not one of ours even when its local name matches. Only children of our own
@@ -71,7 +84,7 @@ void forEachItemOf(const pugi::xml_document& document, const QString& category, 
 CatalogDocument::Item toItem(pugi::xml_node item)
 {
     CatalogDocument::Item result;
-    result.name = QString::fromUtf8(item.attribute("Name").value());
+    result.name = text(item.attribute("Name").value());
     result.size = IntegerText::parse(std::string_view(item.attribute("Size").value())).value_or(0);
     return result;
 }
@@ -79,11 +92,11 @@ CatalogDocument::Item toItem(pugi::xml_node item)
 // The text of all descendants of node, concatenated in document order (text and CDATA sections).
 QString innerText(pugi::xml_node node)
 {
-    QByteArray text;
+    QByteArray content;
     pugi::xml_node current = node.first_child();
     while (current) {
         if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata)
-            text += current.value();
+            content += current.value();
         if (current.first_child()) {
             current = current.first_child();
             continue;
@@ -92,38 +105,7 @@ QString innerText(pugi::xml_node node)
             current = current.parent();
         current = current == node ? pugi::xml_node() : current.next_sibling();
     }
-    return QString::fromUtf8(text);
-}
-
-// Line and column (both from 1, the column in characters) of a byte offset in UTF-8 text whose
-// first line starts at start.
-std::pair<qsizetype, qsizetype> lineAndColumn(const QByteArray& utf8, qsizetype start, qsizetype offset)
-{
-    qsizetype line = 1;
-    qsizetype column = 1;
-    const qsizetype end = qMin(offset, utf8.size());
-    for (qsizetype i = start; i < end; ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else if ((c & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-    return {line, column};
-}
-
-QString notWellFormed(const XmlEncoding::Decoded& decoded, const QString& reason, qsizetype offset)
-{
-    // Columns are counted after a byte order mark.
-    const qsizetype markEnd = decoded.utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const auto [line, column] = lineAndColumn(decoded.utf8, markEnd, offset);
-    return QStringLiteral("目录不是格式正确的 XML 文档：%1（第 %2 行第 %3 列，偏移 %4 字节）")
-        .arg(reason)
-        .arg(line)
-        .arg(column)
-        .arg(decoded.originalOffset(offset));
+    return text(content.constData());
 }
 
 } // namespace
@@ -135,50 +117,15 @@ CatalogDocument& CatalogDocument::operator=(const CatalogDocument&) = default;
 
 CatalogDocument::Parsed CatalogDocument::parse(const QByteArray& body)
 {
-    Parsed parsed;
-    if (body.isEmpty()) {
-        parsed.error = QStringLiteral("服务器返回的目录是空的");
+    try {
+        CatalogueParser parser;
+        parser.feed(body);
+        return parser.finish();
+    } catch (const std::bad_alloc&) {
+        Parsed parsed;
+        parsed.error = CatalogueParser::outOfMemoryMessage();
         return parsed;
     }
-    const XmlEncoding::Decoded decoded = XmlEncoding::toUtf8(body);
-    if (!decoded.ok()) {
-        parsed.error = decoded.error;
-        return parsed;
-    }
-
-    auto document = std::make_shared<pugi::xml_document>();
-    // Parsed as a fragment so that text outside the root element is kept and can be rejected below;
-    // white space that only separates elements is dropped.
-    const pugi::xml_parse_result result =
-        document->load_buffer(decoded.utf8.constData(), size_t(decoded.utf8.size()),
-                              pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
-    if (!result) {
-        parsed.error = notWellFormed(decoded, QString::fromLatin1(result.description()), result.offset);
-        return parsed;
-    }
-
-    // The parser accepts what XML forbids around the root: a second root element and stray text.
-    pugi::xml_node root;
-    for (pugi::xml_node node : document->children()) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-            parsed.error = notWellFormed(decoded, QStringLiteral("根元素之外有文本"), node.offset_debug());
-            return parsed;
-        }
-        if (node.type() != pugi::node_element)
-            continue;
-        if (root) {
-            parsed.error = notWellFormed(decoded, QStringLiteral("有不止一个根元素"),
-                                         node.offset_debug() - 1);
-            return parsed;
-        }
-        root = node;
-    }
-    if (!root) {
-        parsed.error = notWellFormed(decoded, QStringLiteral("没有根元素"), decoded.utf8.size());
-        return parsed;
-    }
-    parsed.document = std::move(document);
-    return parsed;
 }
 
 void CatalogDocument::publish(std::shared_ptr<const pugi::xml_document> document)
@@ -223,13 +170,13 @@ std::optional<CatalogDocument::UpdateOffer> CatalogDocument::updateOffer() const
     if (!version)
         return std::nullopt;
     UpdateOffer offer;
-    offer.versionText = QString::fromUtf8(version.value());
+    offer.versionText = text(version.value());
     const std::optional<ClientVersion> parsed = ClientVersion::parse(offer.versionText);
     if (!parsed)
         return std::nullopt;
     offer.version = *parsed;
     if (const pugi::xml_attribute url = update.attribute("Url"))
-        offer.url = QString::fromUtf8(url.value());
+        offer.url = text(url.value());
     return offer;
 }
 
@@ -252,7 +199,7 @@ QStringList CatalogDocument::categories() const
     forEachPackItem(*document_, [&](pugi::xml_node item) {
         const char* sort = item.attribute("Sort").value();
         if (seen.insert(sort).second)
-            list.append(QString::fromUtf8(sort));
+            list.append(text(sort));
         return true;
     });
     return list;
@@ -301,7 +248,7 @@ std::optional<QString> CatalogDocument::catalogueInstallerUrl() const
             if (std::strcmp(item.attribute("ID").value(), "RazOrev") != 0)
                 return true;
             if (const pugi::xml_attribute attribute = item.attribute("Url"))
-                url = QString::fromUtf8(attribute.value());
+                url = text(attribute.value());
             return !url;
         });
     });

@@ -2,6 +2,7 @@
 
 #include "CatalogDocument.h"
 #include "CatalogueError.h"
+#include "CatalogueParser.h"
 #include "ScriptUrl.h"
 
 #include <QFutureWatcher>
@@ -9,16 +10,60 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 #include <memory>
+#include <new>
 
 namespace {
 
-void fail(QPromise<void>& promise, const QString& message)
+// The pieces of the body are handed to the parser in steps of about this size.
+constexpr qsizetype handOverSize = 256 * 1024;
+
+// One load: shared by the callbacks on the loader's thread and the parser's steps on a worker.
+struct Load : std::enable_shared_from_this<Load>
 {
-    promise.setException(std::make_exception_ptr(CatalogueError(message)));
-    promise.finish();
+    QPromise<void> promise;
+    // Used only by the steps of work, which run one after another.
+    CatalogueParser parser;
+    QFuture<void> work = QtFuture::makeReadyFuture();
+    // On the loader's thread.
+    QByteArray pending;
+    qint64 received = 0;
+    bool ended = false;  // failed (or abandoned) on the loader's thread; nothing more is done
+
+    void fail(const QString& message)
+    {
+        if (ended)
+            return;
+        ended = true;
+        promise.setException(std::make_exception_ptr(CatalogueError(message)));
+        promise.finish();
+    }
+
+    // Hands the bytes read so far to the parser, behind the pieces before them.
+    void handOver()
+    {
+        if (pending.isEmpty())
+            return;
+        // The step keeps the load alive: the loader may be gone before it runs.
+        work = work.then(QThreadPool::globalInstance(),
+                         [self = shared_from_this(), bytes = std::exchange(pending, QByteArray())] {
+                             self->parser.feed(bytes);
+                         });
+    }
+};
+
+bool isSuccess(QNetworkReply* reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
+}
+
+QString tooLargeMessage()
+{
+    return QStringLiteral("获取目录失败：服务器发来的目录超过了 %1 MiB 的上限，已停止接收")
+        .arg(CatalogueLoader::bodyLimit >> 20);
 }
 
 } // namespace
@@ -45,32 +90,87 @@ QFuture<void> CatalogueLoader::LoadCatalogue(CatalogDocument& target, const QUrl
     target.clear();
     lastUrl_ = url;
 
-    // Shared by the callbacks below; when they are dropped unrun (this loader destroyed) the last
-    // copy cancels the future.
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
+    // Shared by the callbacks below and the parser's steps; when the callbacks are dropped unrun (this
+    // loader destroyed), the last copy cancels the future.
+    auto load = std::make_shared<Load>();
+    load->promise.start();
+    QFuture<void> future = load->promise.future();
 
     QNetworkReply* reply = network_->get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, promise, &target] {
-        reply->deleteLater();
-        if (const QString failure = replyFailure(reply); !failure.isEmpty()) {
-            fail(*promise, failure);
+
+    // A body past the limit is refused as soon as it is announced or has arrived that far, so that
+    // neither a huge reply nor one that never ends can take the memory.
+    const auto refuse = [reply, load](const QString& message) {
+        load->fail(message);
+        load->pending = QByteArray();
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, load, refuse] {
+        if (load->ended || !isSuccess(reply))
             return;
-        }
-        const QByteArray body = reply->readAll();
-        auto* watcher = new QFutureWatcher<CatalogDocument::Parsed>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [watcher, promise, &target] {
-            watcher->deleteLater();
-            CatalogDocument::Parsed parsed = watcher->result();
-            if (!parsed.document) {
-                fail(*promise, parsed.error);
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > bodyLimit)
+            refuse(tooLargeMessage());
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply, load, refuse] {
+        if (load->ended)
+            return;
+        try {
+            if (load->received + reply->bytesAvailable() > bodyLimit) {
+                refuse(tooLargeMessage());
                 return;
             }
-            target.publish(std::move(parsed.document));
-            promise->finish();
-        });
-        watcher->setFuture(QtConcurrent::run(&CatalogDocument::parse, body));
+            const QByteArray bytes = reply->readAll();
+            load->received += bytes.size();
+            // An error page is not parsed; its status is the failure.
+            if (!isSuccess(reply))
+                return;
+            load->pending += bytes;
+            if (load->pending.size() >= handOverSize)
+                load->handOver();
+        } catch (const std::bad_alloc&) {
+            refuse(CatalogueParser::outOfMemoryMessage());
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, load, &target] {
+        reply->deleteLater();
+        if (load->ended)
+            return;
+        if (const QString failure = replyFailure(reply); !failure.isEmpty()) {
+            load->fail(failure);
+            return;
+        }
+        try {
+            load->pending += reply->readAll();
+            load->handOver();
+            auto* watcher = new QFutureWatcher<CatalogDocument::Parsed>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [watcher, load, &target] {
+                watcher->deleteLater();
+                CatalogDocument::Parsed parsed;
+                try {
+                    parsed = watcher->result();
+                } catch (const std::bad_alloc&) {
+                    parsed.error = CatalogueParser::outOfMemoryMessage();
+                }
+                if (!parsed.document) {
+                    load->fail(parsed.error);
+                    return;
+                }
+                target.publish(std::move(parsed.document));
+                load->promise.finish();
+            });
+            watcher->setFuture(load->work.then(QThreadPool::globalInstance(), [load] {
+                try {
+                    return load->parser.finish();
+                } catch (const std::bad_alloc&) {
+                    CatalogDocument::Parsed parsed;
+                    parsed.error = CatalogueParser::outOfMemoryMessage();
+                    return parsed;
+                }
+            }));
+        } catch (const std::bad_alloc&) {
+            load->fail(CatalogueParser::outOfMemoryMessage());
+        }
     });
     return future;
 }

@@ -9,8 +9,10 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // Fetches the catalogue from the maker's server into a CatalogDocument. The GET and its reply are
-// handled on the thread this object lives on (the UI thread); the decode and parse run on a worker,
-// and the result is published on this object's thread before the returned future finishes.
+// handled on the thread this object lives on (the UI thread); the body is decoded and checked on a
+// worker while it arrives, its tree is built there once it is in, and the result is published on
+// this object's thread before the returned future finishes. A body longer than bodyLimit is refused
+// while it arrives; running out of memory fails the load like any other failure.
 //
 // The request goes out with the platform's defaults: the system's proxy configuration (switched on
 // here for the whole process), no header, credentials or time-out of its own, redirects followed.
@@ -19,6 +21,9 @@ class CatalogueLoader : public QObject
     Q_OBJECT
 
 public:
+    // Far above any real catalogue (100,000 items are about 10 MB).
+    static constexpr qint64 bodyLimit = 64ll << 20;
+
     // Uses a network access manager of its own.
     explicit CatalogueLoader(QObject* parent = nullptr);
     // Uses network, which must outlive this loader.

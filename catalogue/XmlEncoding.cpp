@@ -1,5 +1,7 @@
 #include "XmlEncoding.h"
 
+#include "XmlStreamDecoder.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -106,46 +108,44 @@ QString XmlEncoding::decoderFor(const QString& label)
     return decoder.isValid() ? name : QString();
 }
 
+const QString& XmlEncoding::utf8Encoding()
+{
+    return utf8Name;
+}
+
+XmlEncoding::Detection XmlEncoding::detect(const QByteArray& head)
+{
+    Detection result;
+    if (const WideForm wide = wideForm(head); !wide.encoding.isEmpty()) {
+        result.decoder = wide.encoding;
+        result.bomLength = wide.bomLength;
+        return result;
+    }
+    const bool utf8Bom = startsWith(head, "\xEF\xBB\xBF", 3);
+    const QString label = utf8Bom ? QString() : declaredEncoding(head);
+    if (utf8Bom || label.isEmpty()) {
+        result.decoder = utf8Name;
+        return result;
+    }
+    result.decoder = decoderFor(label);
+    if (result.decoder.isEmpty()) {
+        result.error = isWideLabel(label.trimmed().toLower())
+            ? QStringLiteral("目录声明的字符编码“%1”与它实际的存储方式不符").arg(label)
+            : QStringLiteral("目录使用了无法识别的字符编码“%1”").arg(label);
+    }
+    return result;
+}
+
 XmlEncoding::Decoded XmlEncoding::toUtf8(const QByteArray& document)
 {
+    XmlStreamDecoder decoder;
     Decoded result;
-    QString decoderName;
-    if (const WideForm wide = wideForm(document); !wide.encoding.isEmpty()) {
-        decoderName = wide.encoding;
-        result.bomLength = wide.bomLength;
-    } else {
-        const bool utf8Bom = startsWith(document, "\xEF\xBB\xBF", 3);
-        const QString label = utf8Bom ? QString() : declaredEncoding(document);
-        if (utf8Bom || label.isEmpty()) {
-            decoderName = utf8Name;
-        } else {
-            decoderName = decoderFor(label);
-            if (decoderName.isEmpty()) {
-                result.error = isWideLabel(label.trimmed().toLower())
-                    ? QStringLiteral("目录声明的字符编码“%1”与它实际的存储方式不符").arg(label)
-                    : QStringLiteral("目录使用了无法识别的字符编码“%1”").arg(label);
-                return result;
-            }
-        }
-    }
-    result.encoding = decoderName;
-
-    if (decoderName == utf8Name) {
-        if (!document.isValidUtf8()) {
-            result.error = QStringLiteral("目录中有不符合字符编码 UTF-8 的字节");
-            return result;
-        }
-        result.utf8 = document;
-        return result;
-    }
-
-    // The decoder drops a leading byte order mark by itself.
-    QStringDecoder decoder(qPrintable(decoderName));
-    const QString text = decoder.decode(document);
-    if (decoder.hasError()) {
-        result.error = QStringLiteral("目录中有不符合字符编码 %1 的字节").arg(decoderName);
-        return result;
-    }
-    result.utf8 = text.toUtf8();
+    result.utf8 = decoder.feed(document);
+    result.utf8 += decoder.finish();
+    result.encoding = decoder.encoding();
+    result.bomLength = decoder.bomLength();
+    result.error = decoder.error();
+    if (!result.ok())
+        result.utf8.clear();
     return result;
 }

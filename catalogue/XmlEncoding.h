@@ -27,6 +27,18 @@ public:
 
     static Decoded toUtf8(const QByteArray& document);
 
+    // The encoding of a document from its first bytes (all of them, or at least the 512 that hold a
+    // declaration): the decoder's name and the length of its byte order mark, or the reason there is
+    // none (error not empty).
+    struct Detection
+    {
+        QString decoder;
+        qsizetype bomLength = 0;
+        QString error;
+    };
+    static Detection detect(const QByteArray& head);
+    static const QString& utf8Encoding();
+
     // The encoding name of the XML declaration at the start of a document stored in an ASCII
     // superset, or an empty text when there is no declaration or it names no encoding.
     static QString declaredEncoding(const QByteArray& document, qsizetype start = 0);

@@ -6,6 +6,7 @@ pkgs=(cmake g++ ninja-build pkg-config
       qt6-translations-l10n
       libxcb1-dev
       libpugixml-dev libssl-dev
+      libxml2-dev
       aria2 coreutils osslsigncode openssl ca-certificates
       xvfb xauth x11-utils x11-xserver-utils
       openbox

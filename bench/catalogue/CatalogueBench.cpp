@@ -2,9 +2,14 @@
 // each): the parse, the category list, the count of one category and one page of 100 items, each as
 // the median of several runs. Every query reads the document afresh, as a page build does.
 //
+// The parse is timed twice: of a whole body (decode, well-formedness check and tree), and as the
+// fetch does it, after the body has been fed in 64 KiB pieces as they arrive: the time from the last
+// byte to the document, which is what the user waits for.
+//
 // bench_catalogue [item counts...]
 
 #include "CatalogDocument.h"
+#include "CatalogueParser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,6 +38,25 @@ QByteArray generate(int items)
     return xml;
 }
 
+// The time finish() takes after body has been fed in pieces (not timed).
+double afterLastPieceMs(const QByteArray& body, qint64& sink)
+{
+    constexpr qsizetype piece = 64 * 1024;
+    CatalogueParser parser;
+    for (qsizetype at = 0; at < body.size(); at += piece)
+        parser.feed(body.mid(at, piece));
+    QElapsedTimer timer;
+    timer.start();
+    sink += parser.finish().document != nullptr;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double medianOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 double medianMs(int runs, const std::function<void()>& work)
 {
     std::vector<double> times;
@@ -59,7 +83,8 @@ int main(int argc, char** argv)
     }
 
     QTextStream out(stdout);
-    out << "items    MB     parse(UTF-8) parse(GBK)  categories  count      page of 100  100 x itemAt\n";
+    out << "items    MB     parse(UTF-8) parse(GBK)  last piece(UTF-8) last piece(GBK)  categories  count      "
+           "page of 100  100 x itemAt\n";
     qint64 sink = 0; // printed at the end so that no query can be optimised away
     for (const int items : sizes) {
         const QByteArray utf8 = generate(items);
@@ -69,6 +94,12 @@ int main(int argc, char** argv)
 
         const double parseUtf8 = medianMs(runs, [&] { sink += CatalogDocument::parse(utf8).document != nullptr; });
         const double parseGbk = medianMs(runs, [&] { sink += CatalogDocument::parse(gbk).document != nullptr; });
+        std::vector<double> lastUtf8;
+        std::vector<double> lastGbk;
+        for (int i = 0; i < runs; ++i) {
+            lastUtf8.push_back(afterLastPieceMs(utf8, sink));
+            lastGbk.push_back(afterLastPieceMs(gbk, sink));
+        }
 
         CatalogDocument document;
         QString error;
@@ -93,8 +124,9 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        out << QString::asprintf("%-8d %-6.1f %-12.2f %-11.2f %-11.3f %-10.3f %-12.3f %.3f\n", items,
-                                 double(utf8.size()) / 1e6, parseUtf8, parseGbk, categories, count, page, perRow);
+        out << QString::asprintf("%-8d %-6.1f %-12.2f %-11.2f %-17.2f %-16.2f %-11.3f %-10.3f %-12.3f %.3f\n", items,
+                                 double(utf8.size()) / 1e6, parseUtf8, parseGbk, medianOf(lastUtf8),
+                                 medianOf(lastGbk), categories, count, page, perRow);
         out.flush();
     }
     out << "(milliseconds, medians; a category holds 1/" << categoryCount << " of the items; checksum " << sink << ")\n";

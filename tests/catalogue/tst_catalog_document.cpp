@@ -22,6 +22,8 @@ private slots:
     void sizeText_data();
     void sizeText();
     void itemAttributes();
+    void leadingByteOrderMarkInValues_data();
+    void leadingByteOrderMarkInValues();
     void installerAddress_data();
     void installerAddress();
     void updateOffer_data();
@@ -291,6 +293,39 @@ void CatalogDocumentTest::itemAttributes()
     QCOMPARE(items[1].name, QString::fromUtf8("微信 WeChat"));
     QCOMPARE(items[1].size, 0);
     QCOMPARE(items[2].size, 3);
+}
+
+void CatalogDocumentTest::leadingByteOrderMarkInValues_data()
+{
+    QTest::addColumn<QByteArray>("mark"); // how the document writes U+FEFF
+    QTest::addColumn<QByteArray>("documentStart");
+
+    QTest::newRow("UTF-8 bytes") << QByteArray("\xEF\xBB\xBF") << QByteArray();
+    QTest::newRow("character reference") << QByteArray("&#xFEFF;") << QByteArray();
+    QTest::newRow("after a byte order mark of the document") << QByteArray("\xEF\xBB\xBF") << QByteArray("\xEF\xBB\xBF");
+}
+
+void CatalogDocumentTest::leadingByteOrderMarkInValues()
+{
+    // U+FEFF is a character like any other inside a value: kept, compared and returned as written.
+    QFETCH(QByteArray, mark);
+    QFETCH(QByteArray, documentStart);
+    const CatalogDocument document = load(documentStart + "<DuvArov><Msg>" + mark + "</Msg>"
+                                          + "<Update Version=\"2.0\" Url=\"" + mark + "http://d/\"/><Pack>"
+                                          + "<Item Name=\"" + mark + "N1\" Sort=\"" + mark + "A\" Size=\"1\"/>"
+                                          + "<Item Name=\"N2\" Sort=\"A\" Size=\"2\"/>"
+                                          + "<Item Name=\"" + mark + "\" Sort=\"" + mark + "A\" Size=\"3\"/>"
+                                          + "</Pack><Cache><Item ID=\"RazOrev\" Url=\"" + mark + "x\"/></Cache></DuvArov>");
+    const QString bom(QChar(0xFEFF));
+    QCOMPARE(document.categories(), (QStringList{bom + "A", "A"}));
+    QCOMPARE(names(document.items(bom + "A")), (QStringList{bom + "N1", bom}));
+    QCOMPARE(names(document.items("A")), QStringList{"N2"});
+    QCOMPARE(document.itemCount(bom + "A"), 2);
+    QCOMPARE(document.itemAt(bom + "A", 1)->size, 3);
+    // A message of only U+FEFF is not blank: it is no white space.
+    QCOMPARE(document.serverMessage(), bom);
+    QCOMPARE(document.updateOfferFor("1.0.0.0")->url, bom + "http://d/");
+    QCOMPARE(document.catalogueInstallerUrl(), bom + "x");
 }
 
 void CatalogDocumentTest::installerAddress_data()

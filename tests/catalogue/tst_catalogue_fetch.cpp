@@ -9,7 +9,9 @@
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 // The script URL and the fetch through the stand-in maker's server, reached as the system proxy
@@ -28,6 +30,10 @@ private slots:
     void failures_data();
     void failures();
     void connectionRefused();
+    void bodyInManyPieces_data();
+    void bodyInManyPieces();
+    void bodyLimit_data();
+    void bodyLimit();
     void destroyedLoaderCancels();
 
 private:
@@ -42,6 +48,50 @@ const QByteArray gbkCatalogue = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<Du
                                 "<Item Name=\"QQ\" Sort=\"\xC1\xC4\xCC\xEC\" Size=\"2048\"/>"
                                 "<Item Name=\"7-Zip\" Sort=\"\xB9\xA4\xBE\xDF\" Size=\"bad\"/>"             // 工具
                                 "</Pack></DuvArov>";
+
+// Answers every request with a body of comments that never ends (or ends after declaredLength bytes
+// it never sends), and counts what it wrote. It stops by itself after writing stopAfter bytes.
+class EndlessServer : public QTcpServer
+{
+public:
+    qint64 declaredLength = -1;  // -1: no Content-Length, the body ends with the connection
+    bool sendBody = true;
+    qint64 written = 0;
+    static constexpr qint64 stopAfter = 256ll << 20;
+
+    EndlessServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n";
+                    head += declaredLength >= 0 ? "Content-Length: " + QByteArray::number(declaredLength) + "\r\n"
+                                                : QByteArray("Connection: close\r\n");
+                    socket->write(head + "\r\n<DuvArov>");
+                    if (sendBody)
+                        writeMore(socket);
+                });
+                connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+                    if (sendBody && socket->bytesToWrite() < (1 << 20))
+                        writeMore(socket);
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    void writeMore(QTcpSocket* socket)
+    {
+        static const QByteArray filler = QByteArray("<!--") + QByteArray(1 << 20, 'x') + "-->";
+        if (written >= stopAfter || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        written += socket->write(filler);
+    }
+};
 
 bool waitFor(const QFuture<void>& future)
 {
@@ -227,6 +277,99 @@ void CatalogueFetchTest::connectionRefused()
     QVERIFY2(message.startsWith(QString::fromUtf8("获取目录失败：")) && message.contains("refused", Qt::CaseInsensitive),
              qPrintable(message));
     QVERIFY(!document.isLoaded());
+}
+
+void CatalogueFetchTest::bodyInManyPieces_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("fault");  // empty: well-formed
+
+    // About 2 MB, so the body reaches the parser in many pieces that split characters anywhere.
+    QByteArray items;
+    for (int i = 0; i < 12000; ++i)
+        items += "<Item Name=\"软件 " + QByteArray::number(i) + " 😀\" Sort=\"分类" + QByteArray::number(i % 7)
+               + "\" Size=\"" + QByteArray::number(i) + "\" Path=\"/路径/" + QByteArray::number(i) + "\"/>\n";
+    const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DuvArov><Pack>\n" + items + "</Pack></DuvArov>";
+    QByteArray gbk = QStringEncoder("GB18030").encode(QString::fromUtf8(utf8));
+    gbk.replace("encoding=\"UTF-8\"", "encoding=\"GBK\"");
+    const QByteArray utf16 = QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)
+                                 .encode(QString::fromUtf8(utf8).replace("UTF-8", "UTF-16"));
+    QTest::newRow("UTF-8") << utf8 << QString();
+    QTest::newRow("GBK") << gbk << QString();
+    QTest::newRow("UTF-16") << utf16 << QString();
+    // A fault near the end, on line 11,003: found in the last pieces, told by its line.
+    QByteArray late = gbk;
+    late.insert(late.indexOf("<Item Name=\"" + QStringEncoder("GB18030").encode(QString::fromUtf8("软件 11000"))),
+                "<Item Name=\"&#0;\"/>");
+    QTest::newRow("GBK, fault near the end") << late << QString::fromUtf8("第 11003 行");
+}
+
+void CatalogueFetchTest::bodyInManyPieces()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, fault);
+
+    CatalogDocument whole;
+    QString wholeError;
+    const bool wellFormed = whole.setContent(body, &wholeError);
+    QCOMPARE(wellFormed, fault.isEmpty());
+
+    server.setCatalogue(body);
+    CatalogueLoader loader;
+    CatalogDocument fetched;
+    const QFuture<void> future = loader.LoadCatalogue(fetched);
+    QVERIFY(waitFor(future));
+    const QString message = failureOf(future);
+    if (!wellFormed) {
+        QCOMPARE(message, wholeError);
+        QVERIFY2(message.contains(fault), qPrintable(message));
+        return;
+    }
+    QCOMPARE(message, QString());
+    const QStringList categories = fetched.categories();
+    QCOMPARE(categories.size(), 7);
+    QCOMPARE(categories, whole.categories());
+    for (const QString& category : categories) {
+        const QList<CatalogDocument::Item> items = fetched.items(category);
+        const QList<CatalogDocument::Item> expected = whole.items(category);
+        QCOMPARE(items.size(), expected.size());
+        for (int i = 0; i < items.size(); ++i) {
+            QCOMPARE(items[i].name, expected[i].name);
+            QCOMPARE(items[i].size, expected[i].size);
+        }
+    }
+    QCOMPARE(fetched.itemAt(QString::fromUtf8("分类3"), 1)->name, QString::fromUtf8("软件 10 😀"));
+}
+
+void CatalogueFetchTest::bodyLimit_data()
+{
+    QTest::addColumn<qint64>("declaredLength");
+    QTest::addColumn<bool>("sendBody");
+
+    QTest::newRow("a body that never ends") << qint64(-1) << true;
+    QTest::newRow("a length above the limit, announced") << qint64(100) << false;
+}
+
+void CatalogueFetchTest::bodyLimit()
+{
+    QFETCH(qint64, declaredLength);
+    QFETCH(bool, sendBody);
+
+    EndlessServer endless;
+    endless.declaredLength = declaredLength < 0 ? -1 : (declaredLength << 20);
+    endless.sendBody = sendBody;
+    QVERIFY(endless.listen(QHostAddress::LocalHost));
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", endless.serverPort()));
+    CatalogueLoader loader(&network);
+    CatalogDocument document;
+    const QFuture<void> future = loader.LoadCatalogue(document);
+    QVERIFY(QTest::qWaitFor([&] { return future.isFinished(); }, 30000));
+    const QString message = failureOf(future);
+    QVERIFY2(message.startsWith(QString::fromUtf8("获取目录失败：")) && message.contains("64 MiB"), qPrintable(message));
+    QVERIFY(!document.isLoaded());
+    // Refused while it arrives: the client stopped reading soon after the limit.
+    QVERIFY2(endless.written < (96ll << 20), qPrintable(QString::number(endless.written)));
 }
 
 void CatalogueFetchTest::destroyedLoaderCancels()
