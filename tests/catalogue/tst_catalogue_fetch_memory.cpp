@@ -1,3 +1,4 @@
+#include "AddressSpaceCap.h"
 #include "CatalogDocument.h"
 #include "CatalogueError.h"
 #include "CatalogueLoader.h"
@@ -83,31 +84,6 @@ private:
     QHash<QTcpSocket*, QByteArray> buffers;
 };
 
-// Caps the address space at what is mapped now plus headroom, after taking the memory that is mapped
-// but free, so that only the headroom is left.
-bool capAddressSpace(int headroomMiB)
-{
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    const rlim_t mapped = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-    rlimit limit{mapped, mapped + (rlim_t(headroomMiB) << 20)};
-    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
-        return false;
-    void* ballast = nullptr;
-    for (const size_t block : {size_t(1) << 20, size_t(64) << 10, size_t(4) << 10}) {
-        while (void* taken = std::malloc(block)) {
-            *static_cast<void**>(taken) = ballast;
-            ballast = taken;
-        }
-    }
-    limit.rlim_cur = limit.rlim_max;
-    return setrlimit(RLIMIT_AS, &limit) == 0;
-}
-
 // The message of a load, or "loaded".
 QString outcome(CatalogueLoader& loader, CatalogDocument& document)
 {
@@ -150,7 +126,7 @@ int runClient(int argc, char** argv)
     release.release(workers);
     while (pool->activeThreadCount() > 0)
         QThread::msleep(1);
-    if (!capAddressSpace(qEnvironmentVariableIntValue("ZUVA_OOM_HEADROOM_MIB")))
+    if (!test_support::capAddressSpace(qEnvironmentVariableIntValue("ZUVA_OOM_HEADROOM_MIB"), true))
         return 11;
     const QByteArray text = outcome(loader, document).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
@@ -169,6 +145,8 @@ void CatalogueFetchMemoryTest::outOfMemory_data()
 
 void CatalogueFetchMemoryTest::outOfMemory()
 {
+    if (!test_support::kAddressSpaceCapWorks)
+        QSKIP("the address space cannot be capped under AddressSanitizer");
     QFETCH(int, headroomMiB);
     TwoCatalogueServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));

@@ -1,3 +1,4 @@
+#include "AddressSpaceCap.h"
 #include "CatalogDocument.h"
 #include "CatalogueParser.h"
 #include "XmlEncoding.h"
@@ -365,6 +366,8 @@ void CatalogueParseTest::outOfMemory_data()
 
 void CatalogueParseTest::outOfMemory()
 {
+    if (!test_support::kAddressSpaceCapWorks)
+        QSKIP("the address space cannot be capped under AddressSanitizer");
     // In a child process whose address space is capped just above what it has mapped already, so that
     // an allocation of the parse fails wherever it happens to be: the parse must end with the message,
     // not with an exception that escapes or a crash.
@@ -381,27 +384,7 @@ void CatalogueParseTest::outOfMemory()
         // an exception that escapes, or a crash, ends it at once.
         for (const int fatal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
             std::signal(fatal, SIG_DFL);
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        // Memory that is mapped but free (the heap keeps what earlier rows released) is taken first,
-        // so that only the headroom is left, as new address space.
-        const rlim_t mapped = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-        rlimit limit{mapped, mapped + (rlim_t(headroomMiB) << 20)};
-        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(3);
-        void* ballast = nullptr;
-        for (const size_t block : {size_t(1) << 20, size_t(64) << 10, size_t(4) << 10}) {
-            while (void* taken = std::malloc(block)) {
-                *static_cast<void**>(taken) = ballast;
-                ballast = taken;
-            }
-        }
-        limit.rlim_cur = limit.rlim_max;
-        if (setrlimit(RLIMIT_AS, &limit) != 0)
+        if (!test_support::capAddressSpace(headroomMiB, true))
             _exit(3);
         CatalogDocument::Parsed parsed;
         try {

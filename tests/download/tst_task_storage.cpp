@@ -1,3 +1,4 @@
+#include "AddressSpaceCap.h"
 #include "TaskStorage.h"
 #include "TaskStorageError.h"
 #include "ZuvaConfig.h"
@@ -144,17 +145,7 @@ QString loadInChild(const QString& path)
     if (child < 0)
         return QStringLiteral("fork failed");
     if (child == 0) {
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        if (pages > 0) {
-            const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
-            const rlimit limit{cap, cap};
-            setrlimit(RLIMIT_AS, &limit);
-        }
+        test_support::capAddressSpace(512, false);
         alarm(5);
         rusage before {}, after {};
         getrusage(RUSAGE_SELF, &before);
