@@ -36,8 +36,10 @@ struct Load : std::enable_shared_from_this<Load>
     {
         if (ended)
             return;
-        ended = true;
+        // Ended only once the failure is set: when memory runs out building it, a second try with the
+        // out-of-memory message still ends the load.
         promise.setException(std::make_exception_ptr(CatalogueError(message)));
+        ended = true;
         promise.finish();
     }
 
@@ -97,6 +99,9 @@ QFuture<void> CatalogueLoader::LoadCatalogue(CatalogDocument& target, const QUrl
     QFuture<void> future = load->promise.future();
 
     QNetworkReply* reply = network_->get(QNetworkRequest(url));
+    // The network thread holds at most this much of the body for us: what it buffers on its own is beyond
+    // the reach of the failure handling below when memory runs out.
+    reply->setReadBufferSize(handOverSize);
 
     // A body past the limit is refused as soon as it is announced or has arrived that far, so that
     // neither a huge reply nor one that never ends can take the memory.
@@ -136,28 +141,27 @@ QFuture<void> CatalogueLoader::LoadCatalogue(CatalogDocument& target, const QUrl
         reply->deleteLater();
         if (load->ended)
             return;
-        if (const QString failure = replyFailure(reply); !failure.isEmpty()) {
-            load->fail(failure);
-            return;
-        }
         try {
+            if (const QString failure = replyFailure(reply); !failure.isEmpty()) {
+                load->fail(failure);
+                return;
+            }
             load->pending += reply->readAll();
             load->handOver();
             auto* watcher = new QFutureWatcher<CatalogDocument::Parsed>(this);
             connect(watcher, &QFutureWatcherBase::finished, this, [watcher, load, &target] {
                 watcher->deleteLater();
-                CatalogDocument::Parsed parsed;
                 try {
-                    parsed = watcher->result();
+                    CatalogDocument::Parsed parsed = watcher->result();
+                    if (!parsed.document) {
+                        load->fail(parsed.error);
+                        return;
+                    }
+                    target.publish(std::move(parsed.document));
+                    load->promise.finish();
                 } catch (const std::bad_alloc&) {
-                    parsed.error = CatalogueParser::outOfMemoryMessage();
+                    load->fail(CatalogueParser::outOfMemoryMessage());
                 }
-                if (!parsed.document) {
-                    load->fail(parsed.error);
-                    return;
-                }
-                target.publish(std::move(parsed.document));
-                load->promise.finish();
             });
             watcher->setFuture(load->work.then(QThreadPool::globalInstance(), [load] {
                 try {

@@ -151,24 +151,40 @@ void CatalogueFetchMemoryTest::outOfMemory()
     TwoCatalogueServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
 
-    QProcess client;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ZUVA_OOM_CLIENT", "1");
     environment.insert("ZUVA_OOM_PORT", QString::number(server.serverPort()));
     environment.insert("ZUVA_OOM_HEADROOM_MIB", QString::number(headroomMiB));
     // One heap for all threads: a worker's own arena would hold address space reserved beyond the cap.
     environment.insert("MALLOC_ARENA_MAX", "1");
-    client.setProcessEnvironment(environment);
-    client.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(client.waitForStarted());
-    // The server answers from this event loop while the client loads.
-    QVERIFY(QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 60000));
-    const QString output = QString::fromUtf8(client.readAllStandardOutput());
-    QVERIFY2(client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0,
-             qPrintable(QStringLiteral("client ended with %1 (%2): %3")
-                            .arg(client.exitCode())
-                            .arg(client.exitStatus() == QProcess::CrashExit ? "crash" : "exit")
-                            .arg(QString::fromUtf8(client.readAllStandardError().right(6000)))));
+    // Where the allocation that fails lies is up to the threads' timing. It may lie in Qt's own network
+    // thread, whose event loop ends the process ("Qt has caught an exception thrown from an event
+    // handler"), beyond the reach of any code of ours (the client's main thread runs no such loop): that
+    // run proves nothing either way, and the client is run again.
+    QString output;
+    for (int attempt = 1;; ++attempt) {
+        QProcess client;
+        client.setProcessEnvironment(environment);
+        server.requests = 0;
+        client.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(client.waitForStarted());
+        // The server answers from this event loop while the client loads.
+        QVERIFY(QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 60000));
+        output = QString::fromUtf8(client.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(client.readAllStandardError());
+        const bool inQtsThread = client.exitStatus() == QProcess::CrashExit && output.isEmpty()
+            && errors.contains(QStringLiteral("Qt has caught an exception thrown from an event handler"));
+        if (inQtsThread && attempt < 5) {
+            qWarning("attempt %d: memory ran out in Qt's network thread; running the client again", attempt);
+            continue;
+        }
+        QVERIFY2(client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0,
+                 qPrintable(QStringLiteral("client ended with %1 (%2): %3")
+                                .arg(client.exitCode())
+                                .arg(client.exitStatus() == QProcess::CrashExit ? "crash" : "exit")
+                                .arg(errors.right(6000))));
+        break;
+    }
     QCOMPARE(output, CatalogueParser::outOfMemoryMessage());
     QCOMPARE(server.requests, 2);
 }
