@@ -102,6 +102,14 @@ class InstalledClientTest : public QObject {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("http_proxy"), m_server.proxyUrl());
         env.insert(QStringLiteral("no_proxy"), QString());
+        if (asRoot()) {
+            // The sanitizer build reads its leak suppressions from the source tree, which the user may not
+            // be allowed to read: a copy beside the prefix is. (Other builds ignore the setting.)
+            const QString copy = m_root.filePath(QStringLiteral("lsan.supp"));
+            if (!QFileInfo::exists(copy))
+                QFile::copy(QStringLiteral(ZUVA_LSAN_SUPPRESSIONS_FILE), copy);
+            env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=%1:print_suppressions=0").arg(copy));
+        }
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home);
         if (asRoot()) {
