@@ -73,13 +73,14 @@ std::optional<QByteArray> readRegularFile(const QString& path)
 }
 
 // A save that was killed between linking its new file beside the old one and renaming it over it leaves
-// that file behind for good: the file's name, a dot and six ASCII letters (the save file's own pattern).
-// Only such files are removed; every other name stays.
+// that file behind for good: the file's name, a dot and six random ASCII letters of either case (the save
+// file's own pattern). Only such files with both cases are removed, so that a word a user may have chosen
+// ("tasks.dat.backup") stays; the few leftovers in one case stay too. Every other name stays.
 void removeLeftovers(const QString& path)
 {
     const QFileInfo target(path);
     const QRegularExpression leftover(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z]{6}")));
+        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.(?=[A-Za-z]*[a-z])(?=[A-Za-z]*[A-Z])[A-Za-z]{6}")));
     QDir folder = target.absoluteDir();
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : names)

@@ -480,11 +480,13 @@ private slots:
     }
 
     // A save killed between linking its new file and renaming it leaves the file's name, a dot and six
-    // letters behind; the next successful save removes such names and nothing else.
+    // letters of mixed case behind; the next successful save removes such names and nothing else. A word in
+    // one case (a user's "tasks.dat.backup") is no such name.
     void successfulSaveRemovesItsLeftovers()
     {
-        const QStringList leftovers{"tasks.dat.AbCdEf", "tasks.dat.zzzzzz", "tasks.dat.QWERTY"};
-        const QStringList kept{"tasks.dat.bak", "tasks.dat.XXXXXXX", "tasks.dat.AbCdE", "tasks.dat.AbC1Ef",
+        const QStringList leftovers{"tasks.dat.AbCdEf", "tasks.dat.zzzzzQ", "tasks.dat.qWERTY"};
+        const QStringList kept{"tasks.dat.bak", "tasks.dat.backup", "tasks.dat.BROKEN", "tasks.dat.zzzzzz",
+                               "tasks.dat.XXXXXXX", "tasks.dat.AbCdE", "tasks.dat.AbC1Ef",
                                "tasks.dat.AbCdEf.x", "tasks.dat.\u00C4bCdEf", "tasks.datAbCdEfg", "tasks.dat.ab-cde",
                                "other.dat.AbCdEf", "xtasks.dat.AbCdEf"};
         for (const QString& name : leftovers + kept)
