@@ -5,6 +5,7 @@
 #include "SyncGeometry.h"
 
 #include <QChildEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -82,10 +83,12 @@ AutoScrollPanel::ControlBatch::~ControlBatch()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
     m_panel->contents()->show();
     // Showing the contents queued one deferred repaint per control, and the toolkit's repaint of many
-    // separately dirty siblings costs the square of their number. One repaint of the window covers them all
-    // (and any other deferred repaint dropped with them).
+    // separately dirty siblings costs the square of their number. One repaint of each shown window covers
+    // them all, and any other deferred repaint dropped with them.
     QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
-    m_panel->window()->update();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->update();
 }
 
 void AutoScrollPanel::relayout()
