@@ -3,9 +3,9 @@
 // in the environment still override them (a test may name a suppression file of its own).
 #define ZUVA_SANITIZER_DEFAULT extern "C" __attribute__((visibility("default"), used)) const char*
 
-// The fast unwinder for allocations (the slow one made allocation-heavy tests twenty times slower): every
-// suppression names the allocating function itself, which it finds even inside Qt, built without frame
-// pointers.
+// Allocations keep ASan's default, fast unwinder (the slow one made allocation-heavy tests twenty times
+// slower): every suppression names the allocating function itself, which it finds even inside Qt, built
+// without frame pointers.
 ZUVA_SANITIZER_DEFAULT __asan_default_options()
 {
     return "detect_leaks=1";
