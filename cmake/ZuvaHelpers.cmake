@@ -8,22 +8,33 @@ function(zuva_link_aria2 target)
     VERBATIM)
 endfunction()
 
-# zuva_add_test(name SOURCES ... [LIBS ...] [ENV ...] [OUTDIR dir] [TIMEOUT s] [ARIA2] [LSAN_SUPPRESSIONS file])
-# One Qt Test executable run by CTest under the offscreen platform with Qt's own DPI scaling off.
-# In the sanitizer build, leaks are checked against tests/lsan.supp or, for this test, the file given.
-function(zuva_add_test name)
-  cmake_parse_arguments(T "ARIA2" "OUTDIR;TIMEOUT;LSAN_SUPPRESSIONS" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+# The environment every test runs in: Qt's own DPI scaling off, a UTF-8 locale.
+set(ZUVA_TEST_ENV "QT_ENABLE_HIGHDPI_SCALING=0;LC_ALL=C.UTF-8")
+
+# _zuva_test_executable(name SOURCES... LIBS...): a Qt Test executable with the shared helpers at hand.
+function(_zuva_test_executable name)
+  cmake_parse_arguments(X "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${X_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${X_LIBS})
   # The helpers shared by several tests live in one folder.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+endfunction()
+
+# zuva_add_test(name SOURCES ... [LIBS ...] [ENV ...] [OUTDIR dir] [TIMEOUT s] [ARIA2] [LSAN_SUPPRESSIONS file]
+#               [DPI dpi [ALSO_AT_DPI dpi...]])
+# One Qt Test executable run by CTest under the offscreen platform with Qt's own DPI scaling off, at the
+# logical DPI given (QT_FONT_DPI); a layout that depends on it is run once more per ALSO_AT_DPI value, one
+# process per DPI, as the test name_dpiN.
+# In the sanitizer build, leaks are checked against tests/lsan.supp or, for this test, the file given.
+function(zuva_add_test name)
+  cmake_parse_arguments(T "ARIA2" "OUTDIR;TIMEOUT;LSAN_SUPPRESSIONS;DPI" "SOURCES;LIBS;ENV;ALSO_AT_DPI" ${ARGN})
+  _zuva_test_executable(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
   if(T_OUTDIR)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_OUTDIR})
   endif()
   if(T_ARIA2)
     zuva_link_aria2(${name})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -32,8 +43,17 @@ function(zuva_add_test name)
     list(APPEND T_ENV "LSAN_OPTIONS=suppressions=${T_LSAN_SUPPRESSIONS}:print_suppressions=0"
                       "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0")
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;LC_ALL=C.UTF-8;${T_ENV}")
+  set(_env "QT_QPA_PLATFORM=offscreen;${ZUVA_TEST_ENV};${T_ENV}")
+  add_test(NAME ${name} COMMAND ${name})
+  if(T_DPI)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env};QT_FONT_DPI=${T_DPI}")
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+  endif()
+  foreach(_dpi ${T_ALSO_AT_DPI})
+    add_test(NAME ${name}_dpi${_dpi} COMMAND ${name})
+    set_tests_properties(${name}_dpi${_dpi} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env};QT_FONT_DPI=${_dpi}")
+  endforeach()
 endfunction()
 
 # zuva_add_desktop_test(name {COMMAND target | SOURCES ... [LIBS ...]} [DPI dpi] [BARE] [TIMEOUT s] [ENV ...])
@@ -44,9 +64,7 @@ endfunction()
 function(zuva_add_desktop_test name)
   cmake_parse_arguments(T "BARE" "COMMAND;DPI;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(T_SOURCES)
-    add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    _zuva_test_executable(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
     set(T_COMMAND ${name})
   endif()
   if(NOT T_DPI)
@@ -61,8 +79,7 @@ function(zuva_add_desktop_test name)
   endif()
   add_test(NAME ${name}
     COMMAND ${PROJECT_SOURCE_DIR}/tests/support/xvfb-openbox.sh --dpi ${T_DPI} ${_bare} -- $<TARGET_FILE:${T_COMMAND}>)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_ENABLE_HIGHDPI_SCALING=0;LC_ALL=C.UTF-8;${T_ENV}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${ZUVA_TEST_ENV};${T_ENV}")
 endfunction()
 
 # zuva_forbid_link(target forbidden...): fails the configuration when target links any of the forbidden
